@@ -67,6 +67,21 @@ Backend postgres()
         env("TORVENNA_TEST_PG_USER"), env("TORVENNA_TEST_PG_PASSWORD"), true };
 }
 
+Backend postgresSuperuser()
+{
+    Backend backend = postgres();
+    backend.user = env("TORVENNA_TEST_PG_SUPERUSER");
+    backend.password = env("TORVENNA_TEST_PG_SUPERUSER_PASSWORD");
+    return backend;
+}
+
+QStringList psqlArguments()
+{
+    return { u"-X"_qs, u"-q"_qs, u"-v"_qs, u"ON_ERROR_STOP=1"_qs, u"-h"_qs, u"127.0.0.1"_qs,
+        u"-p"_qs, env("TORVENNA_TEST_PG_PORT"), u"-U"_qs, env("TORVENNA_TEST_PG_SUPERUSER"),
+        u"-d"_qs, u"torvenna"_qs };
+}
+
 QList<Backend> backends()
 {
     return { sqlite(), postgres() };

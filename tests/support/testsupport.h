@@ -28,6 +28,12 @@ struct Backend
 // Throws std::runtime_error when the test command's environment is missing.
 Backend sqlite();
 Backend postgres();
+// The PostgreSQL test server's superuser through the same data source: what
+// "sudo -u postgres" is to an administrator.
+Backend postgresSuperuser();
+// A psql process on the PostgreSQL test server as that superuser, in the
+// catalogue's database.
+QStringList psqlArguments();
 QList<Backend> backends();
 // For QTest _data functions: one row per backend, column "backend" (a QString name).
 void addBackendColumn();
