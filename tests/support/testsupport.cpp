@@ -119,18 +119,23 @@ QString missingSqliteFile()
     return env("TORVENNA_TEST_SQLITE_MISSING_FILE");
 }
 
-void restartPostgresServer()
+void runServerScript(const QString &command)
 {
     QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("BUILD_DIR"), env("TORVENNA_TEST_BUILD_DIR"));
     script.setProcessEnvironment(environment);
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(sourceDir() + u"/scripts/pg-test-server.sh"_qs, { QStringLiteral("restart") });
+    script.start(sourceDir() + u"/scripts/pg-test-server.sh"_qs, { command });
     if (!script.waitForFinished(120000) || script.exitStatus() != QProcess::NormalExit
         || script.exitCode() != 0)
-        throw std::runtime_error("the test server did not restart: "
-            + script.readAll().toStdString() + script.errorString().toStdString());
+        throw std::runtime_error("pg-test-server.sh " + command.toStdString()
+            + " failed: " + script.readAll().toStdString() + script.errorString().toStdString());
+}
+
+void restartPostgresServer()
+{
+    runServerScript(QStringLiteral("restart"));
 }
 
 QString sourceDir()

@@ -48,6 +48,9 @@ QString missingSqliteFile();
 // the same data: every open connection to it is lost. Throws std::runtime_error
 // when the server script fails.
 void restartPostgresServer();
+// Runs scripts/pg-test-server.sh with the command for the test command's build
+// folder; throws std::runtime_error when it fails.
+void runServerScript(const QString &command);
 
 QString sourceDir();
 
