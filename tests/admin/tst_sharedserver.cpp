@@ -59,7 +59,9 @@ void TestSharedServer::initTestCase()
     const QString text = QString::fromUtf8(readme.readAll());
     const qsizetype start = text.indexOf(u"### Moving to a shared PostgreSQL server"_qs);
     QVERIFY(start >= 0);
-    m_section = text.mid(start, text.indexOf(u"\n## "_qs, start) - start);
+    // Up to the next section of either level.
+    const QRegularExpression nextSection(u"\n##+ "_qs);
+    m_section = text.mid(start, text.indexOf(nextSection, start + 1) - start);
 
     QStringList block;
     for (const QString &line : m_section.split(u'\n')) {
@@ -103,6 +105,8 @@ QStringList TestSharedServer::filledIn(const QString &line) const
             word = m_port;
         else if (word == u"torvenna-admin" || word == u"build/src/admin/torvenna-admin")
             word = QStringLiteral(TORVENNA_ADMIN_BINARY);
+        else if (word.startsWith(u"/usr/share/torvenna/"))
+            word = TestSupport::sourceDir() + u"/data/"_qs + word.section(u'/', -1);
         else if (word == u"torvenna-dsn.ini")
             word = m_dir.filePath(u"torvenna-dsn.ini"_qs);
     }
@@ -118,7 +122,8 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     for (const QStringList &block : std::as_const(m_blocks)) {
         for (const QString &line : block) {
             // The test command made the role and the database; the port is given.
-            if (line.startsWith(u"createuser ") || line.startsWith(u"createdb "))
+            if (line.startsWith(u"sudo -u postgres createuser ")
+                || line.startsWith(u"sudo -u postgres createdb "))
                 QVERIFY2(line.contains(u" -p PORT "), qPrintable(line));
             else if (line.startsWith(u"psql "))
                 psql << line;
@@ -132,9 +137,10 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     }
     QCOMPARE(psql.size(), 2);
     QVERIFY(psql[0].contains(u"-p PORT"));
-    QCOMPARE(admin.size(), 3);
+    QCOMPARE(admin.size(), 4);
+    QCOMPARE(admin.last(), u"torvenna-admin check"_qs);
 
-    // 2 and 3: the table and the sample catalogue.
+    // 3 and 4: the table and the sample catalogue.
     for (const QString &line : std::as_const(psql)) {
         const QStringList words = filledIn(line);
         const Output done = run(words.first(), words.mid(1));
@@ -144,7 +150,7 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
         = TestSupport::query(server, u"SELECT COUNT(*) FROM law_regulations"_qs).value(0).value(0);
     QVERIFY(rows.toInt() > 0);
 
-    // 4: the data source, with the server's name and the port line changed as told.
+    // 5: the data source, with the server's name and the port line changed as told.
     QVERIFY(dsn.contains(u"Servername=SERVER"_qs));
     QVERIFY(dsn.contains(u"Port=5432"_qs));
     for (QString &line : dsn) {
@@ -164,13 +170,19 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     const Output registered = run(odbcinst.first(), odbcinst.mid(1));
     QVERIFY2(registered.exitCode == 0, qPrintable(registered.out + registered.err));
 
-    // 5: the settings; set-password reads the password from standard input.
+    // 6: the settings, set-password reading the password from standard input, and the check.
     for (const QString &line : std::as_const(admin)) {
         const QStringList words = filledIn(line);
         const QByteArray input
             = line.endsWith(u"set-password") ? server.password.toUtf8() + '\n' : QByteArray();
         const Output done = run(words.first(), words.mid(1), input);
         QVERIFY2(done.exitCode == 0 && done.err.isEmpty(), qPrintable(line + u'\n' + done.err));
+        if (line.endsWith(u" check"))
+            QVERIFY2(
+                done.out.startsWith(
+                    u"OK: %1 entries in law_regulations through TorvennaShared, PostgreSQL 15."_qs
+                        .arg(rows)),
+                qPrintable(done.out));
     }
     const Output shown = run(QStringLiteral(TORVENNA_ADMIN_BINARY), { u"show"_qs });
     QVERIFY2(shown.exitCode == 0, qPrintable(shown.out + shown.err));
