@@ -163,6 +163,20 @@ system_driver_entry() {
     echo
 }
 
+# The options of the tests' PostgreSQL data sources, as the README gives them.
+pg_dsn_options() {
+    cat <<EOF
+BoolsAsChar=0
+TextAsLongVarchar=0
+UnknownsAsLongVarchar=0
+MaxVarcharSize=1000
+UseDeclareFetch=0
+ConnSettings=SET client_encoding TO 'UTF8'
+CommLog=0
+Debug=0
+EOF
+}
+
 write_odbc_config() {
     local port="$1"
     mkdir -p "$TEST_ENV/odbc"
@@ -189,15 +203,8 @@ Driver=PostgreSQL ANSI
 Servername=127.0.0.1
 Port=$port
 Database=torvenna
-BoolsAsChar=0
-TextAsLongVarchar=0
-UnknownsAsLongVarchar=0
-MaxVarcharSize=1000
-UseDeclareFetch=0
-ConnSettings=SET client_encoding TO 'UTF8'
-CommLog=0
-Debug=0
 EOF
+    pg_dsn_options >>"$TEST_ENV/odbc.ini"
 }
 
 start_server() {
@@ -332,7 +339,9 @@ pair_wait_for() {
 }
 
 load_pair_state() {
-    [ -f "$PAIR_STATE" ] && [ -f "$PAIR_SECRETS" ] || torvenna_die "no standby pair: run pair-start first"
+    if [ ! -f "$PAIR_STATE" ] || [ ! -f "$PAIR_SECRETS" ]; then
+        torvenna_die "no standby pair: run pair-start first"
+    fi
     # shellcheck disable=SC1090
     source "$PAIR_STATE"
     # shellcheck disable=SC1090
@@ -349,15 +358,8 @@ write_pair_dsn() {
 Driver=PostgreSQL ANSI
 Database=torvenna
 Pqopt=host=127.0.0.1,127.0.0.1 port=$primary_port,$standby_port target_session_attrs=read-write connect_timeout=3
-BoolsAsChar=0
-TextAsLongVarchar=0
-UnknownsAsLongVarchar=0
-MaxVarcharSize=1000
-UseDeclareFetch=0
-ConnSettings=SET client_encoding TO 'UTF8'
-CommLog=0
-Debug=0
 EOF
+    pg_dsn_options >>"$ini.new"
     mv "$ini.new" "$ini"
 }
 

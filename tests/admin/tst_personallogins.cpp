@@ -54,13 +54,8 @@ private:
 
 void TestPersonalLogins::initTestCase()
 {
-    QFile readme(TestSupport::sourceDir() + u"/README.md"_qs);
-    QVERIFY(readme.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(readme.readAll());
-    const qsizetype start = text.indexOf(u"### A login for each person"_qs);
-    QVERIFY(start >= 0);
-    const QString section
-        = text.mid(start, text.indexOf(QRegularExpression(u"\n##+ "_qs), start + 1) - start);
+    const QString section = TestSupport::readmeSection(u"### A login for each person"_qs);
+    QVERIFY(!section.isEmpty());
     for (const QString &line : section.split(u'\n')) {
         if (line.startsWith(u"    ") && !line.trimmed().isEmpty())
             m_lines << line.trimmed();

@@ -54,14 +54,8 @@ private:
 
 void TestSharedServer::initTestCase()
 {
-    QFile readme(TestSupport::sourceDir() + u"/README.md"_qs);
-    QVERIFY(readme.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(readme.readAll());
-    const qsizetype start = text.indexOf(u"### Moving to a shared PostgreSQL server"_qs);
-    QVERIFY(start >= 0);
-    // Up to the next section of either level.
-    const QRegularExpression nextSection(u"\n##+ "_qs);
-    m_section = text.mid(start, text.indexOf(nextSection, start + 1) - start);
+    m_section = TestSupport::readmeSection(u"### Moving to a shared PostgreSQL server"_qs);
+    QVERIFY(!m_section.isEmpty());
 
     QStringList block;
     for (const QString &line : m_section.split(u'\n')) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <stdexcept>
 
@@ -141,6 +142,19 @@ void restartPostgresServer()
 QString sourceDir()
 {
     return QStringLiteral(TORVENNA_SOURCE_DIR);
+}
+
+QString readmeSection(const QString &heading)
+{
+    QFile readme(sourceDir() + u"/README.md"_qs);
+    if (!readme.open(QIODevice::ReadOnly))
+        return QString();
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(u'\n' + heading + u'\n');
+    if (start < 0)
+        return QString();
+    const qsizetype end = text.indexOf(QRegularExpression(u"\n#+ "_qs), start + 1);
+    return text.mid(start + 1, end < 0 ? -1 : end - start - 1);
 }
 
 void recreateCatalogue(const Backend &backend)

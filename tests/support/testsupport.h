@@ -53,6 +53,9 @@ void restartPostgresServer();
 void runServerScript(const QString &command);
 
 QString sourceDir();
+// The README's section under that heading ("### ..."), up to the next heading
+// of any level; empty when there is none.
+QString readmeSection(const QString &heading);
 
 // Drops and creates law_regulations from the project's schema for the backend.
 void recreateCatalogue(const Backend &backend);
