@@ -350,11 +350,38 @@ QString hintNoDriver()
         "(odbcinst -q -d lists the drivers).");
 }
 
-QString hintGrantGroup(const QString &login, const QString &database, const QString &group)
+namespace {
+
+// The psql command on the server for a grant; a cluster on another port than
+// the default needs it named.
+QString grantCommand(
+    const QString &login, const QString &database, const QString &group, const QString &port)
 {
-    return QStringLiteral("grant the login its group on the server: sudo -u postgres psql -d %2 "
-                          "-c 'GRANT %3 TO \"%1\"'.")
-        .arg(login, database, group);
+    const QString portOption
+        = port.isEmpty() || port == u"5432" ? QString() : QStringLiteral("-p %1 ").arg(port);
+    return QStringLiteral("sudo -u postgres psql %1-d %2 -c 'GRANT %3 TO \"%4\"'")
+        .arg(portOption, database, group, login);
+}
+
+} // namespace
+
+QString hintGrantGroup(
+    const QString &login, const QString &database, const QString &group, const QString &port)
+{
+    return QStringLiteral("grant the login its group on the server: %1.")
+        .arg(grantCommand(login, database, group, port));
+}
+
+QString hintNoConnectRight(
+    const QString &login, const QString &database, const QString &port, const QString &command)
+{
+    return QStringLiteral("the login \"%1\" may not connect to the database. For a person's own "
+                          "login, grant it its group on the server: %2 (or torvenna_writers). "
+                          "A role that the server's groups left without rights (such as the "
+                          "first shared login) is not for the workstations: set the person's "
+                          "own login with %3 set-user NAME and %3 set-password.")
+        .arg(login, grantCommand(login, database, QStringLiteral("torvenna_readers"), port),
+            command);
 }
 
 QString hintOther(const QString &dsn, const QString &command)

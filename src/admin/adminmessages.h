@@ -70,7 +70,10 @@ QString hintNotAccepted();
 QString hintNoDatabase();
 QString hintNoWritableServer();
 QString hintNoDriver();
-QString hintGrantGroup(const QString &login, const QString &database, const QString &group);
+QString hintGrantGroup(
+    const QString &login, const QString &database, const QString &group, const QString &port);
+QString hintNoConnectRight(
+    const QString &login, const QString &database, const QString &port, const QString &command);
 QString hintOther(const QString &dsn, const QString &command);
 QString hintNoTable(const QString &table);
 // Why a login that reads cannot write.

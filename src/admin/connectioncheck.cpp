@@ -121,10 +121,10 @@ QString ConnectionCheck::connectHint(const OdbcError &error) const
     if (says(error, "no pg_hba.conf entry") || says(error, "pg_hba.conf rejects"))
         return AdminMessages::hintNotAccepted();
     if (says(error, "permission denied for database")) {
-        const QString database = QRegularExpression(QStringLiteral("database \"([^\"]+)\""))
-                                     .match(error.message())
-                                     .captured(1);
-        return AdminMessages::hintGrantGroup(login, database, readingGroup);
+        const QString text = error.message();
+        return AdminMessages::hintNoConnectRight(login,
+            QRegularExpression(QStringLiteral("database \"([^\"]+)\"")).match(text).captured(1),
+            QRegularExpression(QStringLiteral("port (\\d+)")).match(text).captured(1), m_command);
     }
     if (says(error, "database \"") && says(error, "does not exist"))
         return AdminMessages::hintNoDatabase();
@@ -143,12 +143,14 @@ QString ConnectionCheck::readHint(const OdbcError &error, DatabaseConnection &co
         || (says(error, "relation") && says(error, "does not exist")))
         return AdminMessages::hintNoTable(table);
     if (error.sqlState() == u"42501" || says(error, "permission denied")) {
-        QString database = QStringLiteral("DATABASE");
+        QStringList where { QStringLiteral("DATABASE") };
         try {
-            database = firstRow(connection, QStringLiteral("select current_database()")).value(0);
+            where = firstRow(
+                connection, QStringLiteral("select current_database(), inet_server_port()"));
         } catch (const DataError &) {
         }
-        return AdminMessages::hintGrantGroup(m_settings.databaseUser(), database, readingGroup);
+        return AdminMessages::hintGrantGroup(
+            m_settings.databaseUser(), where.value(0), readingGroup, where.value(1));
     }
     return AdminMessages::hintOther(m_settings.dataSourceName(), m_command);
 }
@@ -164,7 +166,7 @@ QString ConnectionCheck::whyNotWritable(DatabaseConnection &connection) const
                            "has_table_privilege('%1', 'UPDATE'), "
                            "has_table_privilege('%1', 'DELETE'), "
                            "coalesce(has_sequence_privilege(pg_get_serial_sequence('%1', 'id'), "
-                           "'USAGE'), true), current_database()")
+                           "'USAGE'), true), current_database(), inet_server_port()")
                 .arg(table));
         if (row.value(0) == u"on")
             return AdminMessages::readOnlyServer();
@@ -181,7 +183,8 @@ QString ConnectionCheck::whyNotWritable(DatabaseConnection &connection) const
         if (missing.isEmpty())
             return QString();
         return AdminMessages::missingPrivileges(missing,
-            AdminMessages::hintGrantGroup(m_settings.databaseUser(), row.value(5), writingGroup));
+            AdminMessages::hintGrantGroup(
+                m_settings.databaseUser(), row.value(5), writingGroup, row.value(6)));
     }
     case DatabaseConnection::Dbms::SQLite: {
         const QString file = firstRow(connection, QStringLiteral("pragma database_list")).value(2);

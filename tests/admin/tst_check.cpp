@@ -24,6 +24,7 @@ enum class Setup {
     MissingColumns,
     ReadingLogin,
     WritingLogin, // with the history trigger: the check must write nothing
+    SharedLogin, // the table's first owner, after the groups took its rights
 };
 
 const QString unreachableDsn = QStringLiteral("TorvennaCheckUnreachable");
@@ -108,10 +109,13 @@ TestSupport::Backend TestCheck::prepare(Setup setup, const QString &backendName)
         break;
     case Setup::ReadingLogin:
     case Setup::WritingLogin:
+    case Setup::SharedLogin:
         TestSupport::exec(backend, TestRows::catalogue());
         if (!ServerRoles::runScript(u"roles-postgresql.sql"_qs)
             || !ServerRoles::runScript(u"history-postgresql.sql"_qs))
             return {};
+        if (setup == Setup::SharedLogin)
+            return backend;
         return setup == Setup::ReadingLogin
             ? ServerRoles::login(u"clerk_li"_qs, u"torvenna_readers"_qs)
             : ServerRoles::login(u"clerk_wang"_qs, u"torvenna_writers"_qs);
@@ -173,7 +177,12 @@ void TestCheck::check_data()
            "on law_regulations, USAGE on its key's sequence, so posts and deletes fail with "
            "\"permission denied\"\\."_qs
             + whatToDo
-            + u".*sudo -u postgres psql -d torvenna -c 'GRANT torvenna_writers TO \"clerk_li\"'"_qs;
+            + u".*sudo -u postgres psql -p \\d+ -d torvenna -c 'GRANT torvenna_writers TO \"clerk_li\"'"_qs;
+    QTest::newRow("shared login without rights")
+        << pg << Setup::SharedLogin << QString() << QString() << 1
+        << u"^FAILED: cannot connect .*permission denied for database \"torvenna\".*"_qs + whatToDo
+            + u"the login \"torvenna\" may not connect to the database\\..*GRANT "
+              "torvenna_readers TO \"torvenna\".*set-user NAME"_qs;
     QTest::newRow("writing login")
         << pg << Setup::WritingLogin << QString() << QString() << 0
         << u"^OK: 5 entries in law_regulations through TorvennaTestPG, PostgreSQL 15\\.\\d+\\n$"_qs;
