@@ -342,6 +342,16 @@ QString hintNoWritableServer()
         "the primary again or promote the standby (see \"A standby server\" in the README).");
 }
 
+QString hintNoDatabaseFile(const QString &dsn, const QString &command)
+{
+    return QStringLiteral("the SQLite database file that the data source names (Database=; "
+                          "odbcinst -q -s -n %1 shows it) cannot be opened: it was moved or "
+                          "removed, or this user may not read it. For the embedded catalogue, "
+                          "%2 init-default creates a missing one again, with the sample "
+                          "entries.")
+        .arg(dsn, command);
+}
+
 QString hintNoDriver()
 {
     return QStringLiteral(

@@ -69,6 +69,7 @@ QString hintUnreachable();
 QString hintNotAccepted();
 QString hintNoDatabase();
 QString hintNoWritableServer();
+QString hintNoDatabaseFile(const QString &dsn, const QString &command);
 QString hintNoDriver();
 QString hintGrantGroup(
     const QString &login, const QString &database, const QString &group, const QString &port);

@@ -115,6 +115,8 @@ QString ConnectionCheck::connectHint(const OdbcError &error) const
         return AdminMessages::hintNoDataSource(m_settings.dataSourceName(), m_command);
     if (error.sqlState() == u"IM003" || says(error, "can't open lib"))
         return AdminMessages::hintNoDriver();
+    if (says(error, "[SQLite]"))
+        return AdminMessages::hintNoDatabaseFile(m_settings.dataSourceName(), m_command);
     if (says(error, "password authentication failed") || says(error, "no password supplied")
         || says(error, "password is required") || says(error, "authentication failed"))
         return AdminMessages::hintPassword(login, m_command);

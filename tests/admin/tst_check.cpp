@@ -149,6 +149,11 @@ void TestCheck::check_data()
         << u"^FAILED: cannot connect through the data source TorvennaNowhere: .*Data source name "
            "not found.*"_qs
             + whatToDo + u".*odbcinst -i -s -h -f FILE.*set-dsn NAME.*20 seconds"_qs;
+    QTest::newRow("embedded catalogue's file missing")
+        << sqlite << Setup::Catalogue << TestSupport::missingSqliteDsn() << QString() << 1
+        << u"^FAILED: cannot connect through the data source %1: .*"_qs.arg(
+               TestSupport::missingSqliteDsn())
+            + whatToDo + u"the SQLite database file .*cannot be opened.*init-default"_qs;
     QTest::newRow("refused password")
         << pg << Setup::Catalogue << QString() << u"not the password"_qs << 1
         << u"^FAILED: cannot connect .*password authentication failed for user \"torvenna\""_qs
