@@ -25,6 +25,7 @@ enum class Setup {
     ReadingLogin,
     WritingLogin, // with the history trigger: the check must write nothing
     SharedLogin, // the table's first owner, after the groups took its rights
+    ReadOnlySessions, // a writing login whose sessions take no writes, as on a standby
 };
 
 const QString unreachableDsn = QStringLiteral("TorvennaCheckUnreachable");
@@ -110,12 +111,20 @@ TestSupport::Backend TestCheck::prepare(Setup setup, const QString &backendName)
     case Setup::ReadingLogin:
     case Setup::WritingLogin:
     case Setup::SharedLogin:
+    case Setup::ReadOnlySessions:
         TestSupport::exec(backend, TestRows::catalogue());
         if (!ServerRoles::runScript(u"roles-postgresql.sql"_qs)
             || !ServerRoles::runScript(u"history-postgresql.sql"_qs))
             return {};
         if (setup == Setup::SharedLogin)
             return backend;
+        if (setup == Setup::ReadOnlySessions) {
+            const TestSupport::Backend login
+                = ServerRoles::login(u"clerk_wang"_qs, u"torvenna_writers"_qs);
+            TestSupport::exec(TestSupport::postgresSuperuser(),
+                u"ALTER ROLE clerk_wang SET default_transaction_read_only = on"_qs);
+            return login;
+        }
         return setup == Setup::ReadingLogin
             ? ServerRoles::login(u"clerk_li"_qs, u"torvenna_readers"_qs)
             : ServerRoles::login(u"clerk_wang"_qs, u"torvenna_writers"_qs);
@@ -188,6 +197,10 @@ void TestCheck::check_data()
         << u"^FAILED: cannot connect .*permission denied for database \"torvenna\".*"_qs + whatToDo
             + u"the login \"torvenna\" may not connect to the database\\..*GRANT "
               "torvenna_readers TO \"torvenna\".*set-user NAME"_qs;
+    QTest::newRow("server taking no writes")
+        << pg << Setup::ReadOnlySessions << QString() << QString() << 1
+        << u"^FAILED: can read the 5 entries in law_regulations through TorvennaTestPG but not "
+           "write: the server takes no writes .*target_session_attrs=read-write"_qs;
     QTest::newRow("writing login")
         << pg << Setup::WritingLogin << QString() << QString() << 0
         << u"^OK: 5 entries in law_regulations through TorvennaTestPG, PostgreSQL 15\\.\\d+\\n$"_qs;
