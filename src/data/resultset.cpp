@@ -21,7 +21,7 @@ ResultSet::~ResultSet()
 {
     const QList<DataSource *> sources = m_sources;
     for (DataSource *source : sources)
-        source->setDataSet(nullptr);
+        source->setResultSet(nullptr);
 }
 
 void ResultSet::fail(const QString &text) const

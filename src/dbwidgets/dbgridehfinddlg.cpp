@@ -221,7 +221,7 @@ void TDBGridEhFindDlg::bFindClick()
 
     DBGridEh *grid = m_grid;
     const DataSource *source = grid ? grid->dataSource() : nullptr;
-    const ResultSet *rs = source ? source->dataSet() : nullptr;
+    const ResultSet *rs = source ? source->resultSet() : nullptr;
     if (!rs || !rs->isActive())
         return;
 

@@ -163,7 +163,7 @@ void GridDelegate::paint(
 {
     const auto *model = qobject_cast<const GridModel *>(index.model());
     ColumnEh *column = model ? model->column(index.column()) : nullptr;
-    const ResultSet *rs = m_grid.dataSource() ? m_grid.dataSource()->dataSet() : nullptr;
+    const ResultSet *rs = m_grid.dataSource() ? m_grid.dataSource()->resultSet() : nullptr;
     if (!column || !rs)
         return;
     const QPalette &palette = option.palette;

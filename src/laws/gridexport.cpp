@@ -52,7 +52,7 @@ QList<ExportColumn> exportColumns(const DBGridEh &grid)
 void toFile(DBGridEh &grid, const QString &path)
 {
     ExportFile file(path);
-    ResultSet *resultSet = grid.dataSource() ? grid.dataSource()->dataSet() : nullptr;
+    ResultSet *resultSet = grid.dataSource() ? grid.dataSource()->resultSet() : nullptr;
     Q_ASSERT(resultSet);
     const QList<ExportColumn> columns = exportColumns(grid);
     // A pending edit ends first, as with every move. The views still follow it,

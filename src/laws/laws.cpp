@@ -222,7 +222,7 @@ void TFormMain::createComponents(const QString &driverManager)
     CatalogueQuery().applyTo(*ADOQuery1);
     DataSource1 = new DataSource(this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->setDataSet(ADOQuery1);
+    DataSource1->setResultSet(ADOQuery1);
     DataSource1->setAutoEdit(false);
 
     setWindowTitle(caption);

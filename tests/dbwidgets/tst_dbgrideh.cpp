@@ -1316,7 +1316,7 @@ void TestDBGridEh::followsTheDataSourceItIsGiven()
     auto other = std::make_unique<DataSource>();
     f.grid->setDataSource(other.get());
     QCOMPARE(model->rowCount(), 0); // a data source without a result set
-    other->setDataSet(f.query.get());
+    other->setResultSet(f.query.get());
     QCOMPARE(model->rowCount(), 10);
     f.query->setRecNo(20);
     QCOMPARE(f.grid->currentLine(), 9);

@@ -428,7 +428,7 @@ void TestFormMain::dataComponents()
     QCOMPARE(resultSet->updateTable(), CatalogueQuery::tableName());
     QVERIFY(resultSet->isActive());
     QCOMPARE(resultSet->recNo(), 1);
-    QCOMPARE(source->dataSet(), resultSet);
+    QCOMPARE(source->resultSet(), resultSet);
     QVERIFY(!source->autoEdit());
     QCOMPARE(child<DBGridEh>("DBGridEh1")->dataSource(), source);
 }
