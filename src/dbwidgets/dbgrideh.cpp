@@ -126,7 +126,8 @@ DBGridEh::~DBGridEh() = default;
 
 ColumnEh *DBGridEh::addColumn()
 {
-    auto *column = new ColumnEh(this);
+    m_columns.push_back(std::make_unique<ColumnEh>());
+    ColumnEh *column = m_columns.back().get();
     m_model->appendColumn(column);
     titleRow()->resizeSection(m_model->columnCount() - 1, column->width);
     if (!m_currentColumn)
@@ -195,11 +196,27 @@ ColumnEh *DBGridEh::columnAtLogical(int logical) const
 
 Field *DBGridEh::fieldOf(const ColumnEh *column) const
 {
-    // Looked up each time: the fields go and come with every close and open.
     const ResultSet *rs = resultSet();
-    if (!column || !rs || !rs->isActive())
+    const int logical = logicalIndexOf(column);
+    if (logical < 0 || !rs || !rs->isActive())
         return nullptr;
-    return rs->findField(column->fieldName);
+    // A column added since the last reset is looked up by its name.
+    if (logical >= m_fieldIndices.size())
+        return rs->findField(column->fieldName);
+    const int index = m_fieldIndices[logical];
+    return index >= 0 && index < rs->fieldCount() ? rs->field(index) : nullptr;
+}
+
+void DBGridEh::lookUpFields()
+{
+    m_fieldIndices.clear();
+    const ResultSet *rs = resultSet();
+    if (!rs || !rs->isActive())
+        return;
+    for (const ColumnEh *c : m_model->columnList()) {
+        const Field *field = rs->findField(c->fieldName);
+        m_fieldIndices << (field ? field->index() : -1);
+    }
 }
 
 // --- Data source ---
@@ -227,6 +244,7 @@ bool DBGridEh::hasRecords() const
 
 void DBGridEh::rowsReset()
 {
+    lookUpFields();
     m_top = 0;
     sortReopenedRows();
     rowsChanged();

@@ -235,8 +235,6 @@ void TDBGridEhFindDlg::bFindClick()
     const int findIn = cbFindIn->currentIndex();
     if (findIn < m_findInColumns.size()) {
         column = m_findInColumns.value(findIn);
-        if (!column)
-            return; // the column has gone since the opening
     }
 
     const GridFind::Request request {
