@@ -24,6 +24,7 @@
 #include "ui/applicationtitle.h"
 #include "ui/busycursor.h"
 #include "ui/captionfit.h"
+#include "ui/guarded.h"
 #include "ui/messagebox.h"
 #include "windowfont.h"
 
@@ -269,10 +270,10 @@ void TFormMain::createSearchRow()
     Button1->setGeometry(scaled(656, 24, 75, 25));
     // Enter on the focused button clicks it, as Space does; a main window has no default button.
     Button1->setAutoDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &TFormMain::Button1Click);
-    // Both boxes share one handler for their typed characters.
-    EditLaws->installEventFilter(this);
-    EditNo->installEventFilter(this);
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormMain::Button1Click));
+    // Both boxes share one handler for their typed characters, through the
+    // window's application-wide event filter (a filter on the boxes as well
+    // would hand every key to it twice).
 
     // Shown by edit mode.
     DBNavigator1 = new DBNavigator(m_client);
@@ -288,7 +289,7 @@ void TFormMain::createSearchRow()
     LbExport->setFont(exportFont);
     LbExport->setGeometry(scaled(1192, 24, 104, 16));
     LbExport->setEnabled(false);
-    connect(LbExport, &LinkLabel::clicked, this, &TFormMain::LbExportClick);
+    connect(LbExport, &LinkLabel::clicked, this, guarded(this, &TFormMain::LbExportClick));
 
     SaveDialog1 = new SaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -313,7 +314,7 @@ void TFormMain::createGrid()
               DBGridEh1Columns6GetCellParams(column, editMode, params);
           };
     DBGridEh1->setDataSource(DataSource1);
-    connect(DBGridEh1, &DBGridEh::cellClick, this, &TFormMain::DBGridEh1CellClick);
+    connect(DBGridEh1, &DBGridEh::cellClick, this, guarded(this, &TFormMain::DBGridEh1CellClick));
 }
 
 void TFormMain::createPanel()
@@ -395,7 +396,7 @@ void TFormMain::createMenu()
     N1->setObjectName(QStringLiteral("N1"));
     N2 = N1->addAction(QStringLiteral("编辑"));
     N2->setObjectName(QStringLiteral("N2"));
-    connect(N2, &QAction::triggered, this, &TFormMain::N2Click);
+    connect(N2, &QAction::triggered, this, guarded(this, &TFormMain::N2Click));
 }
 
 void TFormMain::arrangeTabOrder()
