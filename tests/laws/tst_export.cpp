@@ -44,7 +44,6 @@ using State = ResultSet::State;
 
 namespace {
 
-const QString unlockPassword = QStringLiteral("24680");
 const QByteArray earlierContent = QByteArrayLiteral("the earlier export\n");
 
 // Answers the modal windows of one command as a user does: the unlock dialog
