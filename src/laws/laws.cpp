@@ -241,7 +241,9 @@ void TFormMain::createComponents(const QString &driverManager)
     createMenu();
     arrangeTabOrder();
 
-    // No hints anywhere in the window.
+    // No hints anywhere in the window; the two search boxes' typed characters
+    // reach their one handler here too (a filter on the boxes as well would
+    // hand every key to it twice).
     qApp->installEventFilter(this);
 
     sizeAndCentre();
@@ -271,10 +273,6 @@ void TFormMain::createSearchRow()
     // Enter on the focused button clicks it, as Space does; a main window has no default button.
     Button1->setAutoDefault(true);
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormMain::Button1Click));
-    // Both boxes share one handler for their typed characters, through the
-    // window's application-wide event filter (a filter on the boxes as well
-    // would hand every key to it twice).
-
     // Shown by edit mode.
     DBNavigator1 = new DBNavigator(m_client);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));

@@ -7,6 +7,8 @@
 #include "testrows.h"
 #include "windowfixture.h"
 
+#include <QSignalSpy>
+
 using QueryForm = CatalogueQuery::Form;
 using State = ResultSet::State;
 
@@ -82,6 +84,8 @@ void TestSearch::makeWindow(const QString &backendName)
 
 void TestSearch::runSearch(Trigger trigger)
 {
+    // Every way runs exactly one search.
+    const QSignalSpy searches(m_f->searchButton(), &QPushButton::clicked);
     switch (trigger) {
     case Trigger::Button:
         QTest::mouseClick(m_f->searchButton(), Qt::LeftButton);
@@ -101,6 +105,7 @@ void TestSearch::runSearch(Trigger trigger)
             trigger == Trigger::SpaceOnButton ? Qt::Key_Space : Qt::Key_Return);
         break;
     }
+    QCOMPARE(searches.count(), 1);
 }
 
 void TestSearch::search_data()
