@@ -129,7 +129,7 @@ signals:
 
 private:
     // A field reads and assigns the cells of its column; a data source joins
-    // and leaves the views that hear of changes.
+    // and leaves the sources that updateRecord() asks for unwritten values.
     friend class Field;
     friend class DataSource;
 
