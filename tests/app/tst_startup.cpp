@@ -12,7 +12,6 @@
 #include "windowfixture.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 

@@ -6,7 +6,6 @@
 #include "data/datasource.h"
 #include "data/messages.h"
 #include "data/resultset.h"
-#include "data/settings.h"
 #include "dbwidgets/dbcheckbox.h"
 #include "dbwidgets/dbcombobox.h"
 #include "dbwidgets/dbedit.h"
@@ -14,29 +13,21 @@
 #include "dbwidgets/dbnavigator.h"
 #include "laws/laws.h"
 #include "laws/windowfont.h"
-#include "modalwatch.h"
 #include "passwordquery/passwordmessages.h"
-#include "passwordquery/passwordquery.h"
 #include "testrows.h"
 #include "testsupport.h"
 #include "unlockanswer.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <memory>
 

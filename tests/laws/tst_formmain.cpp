@@ -26,7 +26,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
