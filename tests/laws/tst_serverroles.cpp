@@ -7,8 +7,6 @@
 #include "dbwidgets/dbnavigator.h"
 #include "dbwidgets/gridfind.h"
 #include "laws/gridexport.h"
-#include "modalwatch.h"
-#include "passwordquery/passwordquery.h"
 #include "serverroles.h"
 #include "testrows.h"
 #include "windowfixture.h"
@@ -21,7 +19,6 @@ using State = ResultSet::State;
 
 namespace {
 
-const QString unlockPassword = QStringLiteral("13579");
 const QStringList logins { QStringLiteral("clerk_li"), QStringLiteral("clerk_wang") };
 
 } // namespace
@@ -39,10 +36,6 @@ private slots:
 
 private:
     void makeWindow(const TestSupport::Backend &login);
-    void unlock();
-    void clickNavigator(DBNavigator::Button which);
-    // Clicks into the editor, selects its text unless appending, and types.
-    void type(const char *editor, const QString &text, bool append = false);
     QList<QStringList> storedRows() const;
     QList<QStringList> history() const;
 
@@ -69,48 +62,12 @@ void TestServerRoles::cleanup()
 void TestServerRoles::makeWindow(const TestSupport::Backend &login)
 {
     m_f = std::make_unique<WindowFixture>(login);
-    Settings(m_f->settingsFolder() + u"/laws.ini"_qs).setUnlockPassword(unlockPassword);
+    m_f->settings().setUnlockPassword(unlockPassword);
     m_f->create();
+    // The delete confirmation answered yes.
+    m_f->child<DBNavigator>("DBNavigator1")->setDeleteConfirmation([] { return true; });
     QCOMPARE(m_f->failures, QStringList());
     QCOMPARE(m_f->columnTexts(u"Id"_qs), (QStringList { "1", "2", "3" }));
-}
-
-void TestServerRoles::unlock()
-{
-    ModalWatch watch([](QWidget *modal) {
-        if (auto *dialog = qobject_cast<TPasswordDlg *>(modal)) {
-            QTimer::singleShot(0, dialog, [dialog] {
-                auto *box = dialog->findChild<QLineEdit *>(u"Password"_qs);
-                QTest::keyClicks(box, unlockPassword);
-                QTest::keyClick(box, Qt::Key_Return);
-            });
-        }
-    });
-    m_f->child<QAction>("N2")->trigger();
-    QVERIFY(!watch.timedOut());
-    // The dialog gives the activation back to the window when it closes.
-    QVERIFY(QTest::qWaitForWindowActive(m_f->window.get()));
-    QVERIFY(m_f->child("DBNavigator1")->isVisible());
-}
-
-void TestServerRoles::type(const char *editor, const QString &text, bool append)
-{
-    DBEdit *edit = m_f->edit(editor);
-    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(8, edit->height() / 2));
-    QVERIFY(edit->hasFocus());
-    if (append)
-        QTest::keyClick(edit, Qt::Key_End);
-    else
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
-void TestServerRoles::clickNavigator(DBNavigator::Button which)
-{
-    auto *navigator = m_f->child<DBNavigator>("DBNavigator1");
-    navigator->setDeleteConfirmation([] { return true; });
-    QTest::mouseClick(navigator->button(which), Qt::LeftButton);
 }
 
 QList<QStringList> TestServerRoles::storedRows() const
@@ -161,19 +118,19 @@ void TestServerRoles::readingLoginReadsButCannotWrite()
     QCOMPARE(sheet.rows, 4);
 
     // A post and a delete are the server's to refuse; the typed values stay.
-    unlock();
-    type("DBEdit1", u"（修订）"_qs, true);
-    clickNavigator(DBNavigator::Button::Post);
+    m_f->unlock();
+    m_f->perform(
+        u"DBEdit1"_qs, { u"click"_qs, u"key:End"_qs, u"type:（修订）"_qs, u"nav:Post"_qs });
     QStringList errors = CatchingApplication::takeErrors();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(u"permission denied for table law_regulations"_qs),
         qPrintable(errors.first()));
     QCOMPARE(m_f->resultSet()->state(), State::Edit);
     QCOMPARE(m_f->edit("DBEdit1")->text(), u"安全评价通则（修订）"_qs);
-    clickNavigator(DBNavigator::Button::Cancel);
+    m_f->perform(u"DBEdit1"_qs, { u"nav:Cancel"_qs });
     QCOMPARE(CatchingApplication::takeErrors(), QStringList());
 
-    clickNavigator(DBNavigator::Button::Delete);
+    m_f->perform(u"DBEdit1"_qs, { u"nav:Delete"_qs });
     errors = CatchingApplication::takeErrors();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(u"permission denied for table law_regulations"_qs),
@@ -196,27 +153,24 @@ void TestServerRoles::postLeavesOneHistoryRow()
 {
     QFETCH(bool, inserting);
     makeWindow(ServerRoles::login(u"clerk_wang"_qs, u"torvenna_writers"_qs));
-    unlock();
+    m_f->unlock();
 
     // Refused by the server: nothing recorded.
     TestSupport::exec(TestSupport::postgresSuperuser(),
         u"ALTER TABLE law_regulations ADD CONSTRAINT no_refusal CHECK (publisher <> '拒绝')"_qs);
-    type("DBEdit6", u"拒绝"_qs);
-    if (inserting) {
-        clickNavigator(DBNavigator::Button::Cancel);
-        clickNavigator(DBNavigator::Button::Insert);
-        QCOMPARE(m_f->resultSet()->state(), State::Insert);
-        type("DBEdit6", u"拒绝"_qs);
-    }
-    clickNavigator(DBNavigator::Button::Post);
+    // With the focus in the panel, a new entry stays when the editor is clicked.
+    m_f->perform(u"DBEdit6"_qs, { u"click"_qs });
+    if (inserting)
+        m_f->perform(u"DBEdit6"_qs, { u"nav:Insert"_qs });
+    m_f->perform(u"DBEdit6"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:拒绝"_qs, u"nav:Post"_qs });
     const QStringList errors = CatchingApplication::takeErrors();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(u"no_refusal"_qs), qPrintable(errors.first()));
     QCOMPARE(history(), QList<QStringList>());
 
-    type("DBEdit1", u"安全评价通则（2024）"_qs);
-    type("DBEdit6", u"应急管理部"_qs);
-    clickNavigator(DBNavigator::Button::Post);
+    m_f->perform(u"DBEdit1"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:安全评价通则（2024）"_qs });
+    m_f->perform(
+        u"DBEdit6"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:应急管理部"_qs, u"nav:Post"_qs });
     QCOMPARE(CatchingApplication::takeErrors(), QStringList());
     QCOMPARE(m_f->resultSet()->state(), State::Browse);
 
