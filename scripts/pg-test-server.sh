@@ -149,7 +149,8 @@ stop_server() {
     if [ -f "$STATE" ]; then
         find /tmp -maxdepth 1 -type f -user "$(id -u)" -newer "$STATE" \
             \( -name 'psqlodbc_tst_*.log' -o -name 'psqlodbc_Projectlaws_*.log' \
-            -o -name 'psqlodbc_bench_*.log' \) -delete 2>/dev/null || true
+            -o -name 'psqlodbc_bench_*.log' -o -name 'psqlodbc_torvenna-admin_*.log' \) \
+            -delete 2>/dev/null || true
     fi
     rm -f "$STATE"
 }
