@@ -1,5 +1,6 @@
 // Opening the result set against a bare SQLFetch/SQLGetData loop over the same
-// query, at 100,000 and at 1,000,000 rows on each driver; the peak resident
+// query, at 100,000 and at 1,000,000 rows on each driver; the opening in the
+// key's order (as the window's queries ask) against the same without; the peak resident
 // memory of an opening; and the local order on each sortable field against a
 // floor of std::stable_sort over keys prepared beforehand.
 //
@@ -177,11 +178,13 @@ struct Session
         connection->open();
     }
 
-    std::unique_ptr<ResultSet> query(int rows)
+    // keyOrder: as the window's queries ask, in the order of the key.
+    std::unique_ptr<ResultSet> query(int rows, bool keyOrder = false)
     {
         auto q = std::make_unique<ResultSet>(*connection);
         q->setObjectName(QStringLiteral("ADOQuery1"));
-        q->setSql(QStringLiteral("select * from ") + tableName(rows));
+        q->setSql(QStringLiteral("select * from ") + tableName(rows)
+            + (keyOrder ? QStringLiteral(" order by Id") : QString()));
         q->setUpdateTable(tableName(rows));
         return q;
     }
@@ -305,33 +308,47 @@ void run(const Target &t, const QString &settingsDir, int rounds,
     SqlSession bare;
     bare.connect(t.dsn, t.user, t.password);
     Session session(t, settingsDir);
-    std::map<int, std::unique_ptr<ResultSet>> queries;
-    std::map<int, Samples> bareTimes, openTimes, ratios;
+    std::map<int, std::unique_ptr<ResultSet>> queries, keyOrdered;
+    std::map<int, Samples> bareTimes, openTimes, ratios, keyOrderRatios;
     std::map<int, qint64> textBytes;
     for (const int rows : sizes) {
         queries[rows] = session.query(rows);
+        keyOrdered[rows] = session.query(rows, true);
         // Warms the caches of the database, the driver and the allocator.
         queries[rows]->open();
         queries[rows]->close();
         bareLoop(bare, tableName(rows), textBytes[rows]);
     }
+    const auto timedOpen = [](ResultSet &query, int rows) {
+        QElapsedTimer timer;
+        timer.start();
+        query.open();
+        const double taken = seconds(timer);
+        if (query.recordCount() != rows)
+            throw std::runtime_error("the result set read another number of rows");
+        query.close();
+        malloc_trim(0);
+        return taken;
+    };
     for (int round = 0; round < rounds; ++round) {
         for (const int rows : sizes) {
-            ResultSet &query = *queries[rows];
-            double b = 0, o = 0;
+            double b = 0, o = 0, k = 0;
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn == 0) == (round % 2 == 0)) {
                     b = bareLoop(bare, tableName(rows), textBytes[rows]);
                 } else {
-                    QElapsedTimer timer;
-                    timer.start();
-                    query.open();
-                    o = seconds(timer);
-                    if (query.recordCount() != rows)
-                        throw std::runtime_error("the result set read another number of rows");
-                    query.close();
-                    malloc_trim(0);
+                    o = timedOpen(*queries[rows], rows);
                 }
+            }
+            // The key's order against the storage order, in turns of their own.
+            if (!t.variant) {
+                const bool keyFirst = round % 2 == 0;
+                if (keyFirst)
+                    k = timedOpen(*keyOrdered[rows], rows);
+                const double unordered = timedOpen(*queries[rows], rows);
+                if (!keyFirst)
+                    k = timedOpen(*keyOrdered[rows], rows);
+                keyOrderRatios[rows].add(k / unordered);
             }
             bareTimes[rows].add(b * 1000);
             openTimes[rows].add(o * 1000);
@@ -345,6 +362,9 @@ void run(const Target &t, const QString &settingsDir, int rounds,
         printSamples(QStringLiteral("bare_loop_") + suffix, bareTimes[rows], "ms");
         printSamples(QStringLiteral("open_") + suffix, openTimes[rows], "ms");
         printSamples(QStringLiteral("open_ratio_") + suffix, ratios[rows], "x");
+        if (!t.variant)
+            printSamples(
+                QStringLiteral("open_key_order_ratio_") + suffix, keyOrderRatios[rows], "x");
         worstRatio = std::max(worstRatio, ratios[rows].median());
     }
     const double textPerRow = double(textBytes[sizes[0]]) / double(sizes[0]);
