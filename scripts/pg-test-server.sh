@@ -10,18 +10,9 @@
 #           (for tests of a server that goes away).
 #   status  tells whether it runs.
 #   pair-start          starts a primary and a synchronous standby of it, both
-#                       on 127.0.0.1 (free ports), with the catalogue table and a
-#                       role "torvenna" (its own password, in pair.env), and adds
-#                       the data source TorvennaTestPair that reaches whichever
-#                       of them takes writes. Needs start first.
-#   pair-crash-primary  stops the primary at once (immediate shutdown, as a crash).
-#   pair-promote        promotes the standby and lets it commit without a standby.
-#   pair-stop           stops both and removes their data (stop does too).
-#   pair-start          starts a primary and a synchronous standby of it, both
-#                       on 127.0.0.1 (free ports), each with a catalogue table
-#                       and a role "torvenna" (own password, in pair.env), and
-#                       adds the data source TorvennaTestPair that reaches
-#                       whichever of them takes writes. Needs start first.
+#                       on 127.0.0.1 (free ports, in pair.env), with the catalogue
+#                       table and a role "torvenna" (its own password, in pair.env).
+#                       Needs start first.
 #   pair-crash-primary  stops the primary at once (immediate shutdown, as a crash).
 #   pair-promote        promotes the standby and lets it commit without a standby.
 #   pair-stop           stops both and removes their data (stop does too).
@@ -36,8 +27,6 @@ BUILD="$(torvenna_build_dir)"
 TEST_ENV="$BUILD/test-env"
 STATE="$TEST_ENV/server.state" # where the server lives, for stop
 SECRETS="$TEST_ENV/pg.env"     # port and password, mode 0600
-PAIR_STATE="$TEST_ENV/pair.state"
-PAIR_SECRETS="$TEST_ENV/pair.env"
 PAIR_STATE="$TEST_ENV/pair.state"
 PAIR_SECRETS="$TEST_ENV/pair.env"
 
@@ -354,21 +343,6 @@ load_pair_state() {
     source "$PAIR_SECRETS"
 }
 
-# The data source that reaches whichever of the two takes writes.
-write_pair_dsn() {
-    local primary_port="$1" standby_port="$2" ini="$TEST_ENV/odbc.ini"
-    awk '/^\[/ { skip = ($0 == "[TorvennaTestPair]") } !skip' "$ini" >"$ini.new"
-    cat >>"$ini.new" <<EOF
-
-[TorvennaTestPair]
-Driver=PostgreSQL ANSI
-Database=torvenna
-Pqopt=host=127.0.0.1,127.0.0.1 port=$primary_port,$standby_port target_session_attrs=read-write connect_timeout=3
-EOF
-    pg_dsn_options >>"$ini.new"
-    mv "$ini.new" "$ini"
-}
-
 start_pair() {
     local pair_root primary standby primary_port standby_port password
     [ -f "$STATE" ] || torvenna_die "no test server: run start before pair-start"
@@ -430,7 +404,6 @@ EOF
         printf 'TORVENNA_TEST_PAIR_PRIMARY_PORT=%q\nTORVENNA_TEST_PAIR_STANDBY_PORT=%q\nTORVENNA_TEST_PAIR_PASSWORD=%q\n' \
             "$primary_port" "$standby_port" "$password" >"$PAIR_SECRETS"
     )
-    write_pair_dsn "$primary_port" "$standby_port"
     torvenna_say "primary on 127.0.0.1:$primary_port, synchronous standby on 127.0.0.1:$standby_port"
 }
 

@@ -1,5 +1,6 @@
 // Posting through the data layer to a primary with a synchronous standby, one
-// data source naming both (psqlODBC's Pqopt with target_session_attrs): the
+// data source naming both as the README writes it (psqlODBC's Pqopt with
+// target_session_attrs): the
 // primary crashes, the standby is promoted, and the next post reaches it with
 // every entry posted before still there.
 #include "data/connection.h"
@@ -25,7 +26,9 @@ private slots:
 
 private:
     QString m_password;
+    QString m_primaryPort;
     QString m_standbyPort;
+    QTemporaryDir m_dir; // the data source of the README
 };
 
 void TestStandby::initTestCase()
@@ -41,10 +44,40 @@ void TestStandby::initTestCase()
         const QString text = QString::fromUtf8(line);
         if (text.startsWith(u"TORVENNA_TEST_PAIR_PASSWORD="))
             m_password = text.section(u'=', 1);
+        else if (text.startsWith(u"TORVENNA_TEST_PAIR_PRIMARY_PORT="))
+            m_primaryPort = text.section(u'=', 1);
         else if (text.startsWith(u"TORVENNA_TEST_PAIR_STANDBY_PORT="))
             m_standbyPort = text.section(u'=', 1);
     }
-    QVERIFY(!m_password.isEmpty() && !m_standbyPort.isEmpty());
+    QVERIFY(!m_password.isEmpty() && !m_primaryPort.isEmpty() && !m_standbyPort.isEmpty());
+
+    // The README's data source for the two servers, with their addresses and ports.
+    QStringList dsn;
+    for (const QString &line :
+        TestSupport::readmeSection(u"### A standby server"_qs).split(u'\n')) {
+        const QString text = line.trimmed();
+        if (text == u"[TorvennaShared]")
+            dsn = QStringList { text };
+        else if (!dsn.isEmpty() && !dsn.last().isEmpty() && line.startsWith(u"       "))
+            dsn << text;
+        else if (!dsn.isEmpty() && !dsn.last().isEmpty())
+            dsn << QString(); // the block's end
+    }
+    QVERIFY2(dsn.size() > 5, "no data source in the README's \"A standby server\"");
+    for (QString &line : dsn) {
+        QVERIFY2(!line.startsWith(u"Servername=") && !line.startsWith(u"Port="), qPrintable(line));
+        if (line.startsWith(u"Pqopt=")) {
+            QVERIFY(line.contains(u"host=PRIMARY,STANDBY port=PORT,PORT "));
+            line.replace(u"host=PRIMARY,STANDBY port=PORT,PORT "_qs,
+                u"host=127.0.0.1,127.0.0.1 port=%1,%2 "_qs.arg(m_primaryPort, m_standbyPort));
+        }
+    }
+    QVERIFY(m_dir.isValid());
+    QFile odbcIni(m_dir.filePath(u"odbc.ini"_qs));
+    QVERIFY(odbcIni.open(QIODevice::WriteOnly));
+    odbcIni.write((dsn.join(u'\n') + u'\n').toUtf8());
+    odbcIni.close();
+    qputenv("ODBCINI", QFile::encodeName(odbcIni.fileName()));
 }
 
 void TestStandby::cleanupTestCase()
@@ -54,9 +87,8 @@ void TestStandby::cleanupTestCase()
 
 void TestStandby::postsFollowThePromotedStandby()
 {
-    QTemporaryDir dir;
-    const Settings settings(TestSupport::writeSettings(dir.path(),
-        { u"postgresql"_qs, u"TorvennaTestPair"_qs, u"torvenna"_qs, m_password, true }));
+    const Settings settings(TestSupport::writeSettings(m_dir.filePath(u"config"_qs),
+        { u"postgresql"_qs, u"TorvennaShared"_qs, u"torvenna"_qs, m_password, true }));
     DatabaseConnection connection(settings);
     ResultSet entries(connection);
     entries.setObjectName(u"ADOQuery1"_qs);
