@@ -60,6 +60,8 @@ void DefaultCatalogue::install()
 {
     if (!fitsConnectionString(m_databasePath))
         throw AdminError(AdminMessages::unsafePath(m_databasePath));
+    // Nothing is made while the settings could not be written afterwards.
+    m_settings.checkFile();
     ensureDatabase();
     ensureDataSource();
     ensureSettings();
@@ -132,10 +134,14 @@ int DefaultCatalogue::fill(const QString &file)
 void DefaultCatalogue::ensureDataSource()
 {
     const DsnRegistry registry;
-    if (registry.exists(dsnName())) {
+    const DataSourceLookup lookup = registry.lookUp(dsnName());
+    if (lookup.state == DataSourceLookup::State::Usable) {
         m_out << AdminMessages::dsnPresent(dsnName()) << Qt::endl;
         return;
     }
+    // An entry of the user's own is never rewritten on a guess.
+    if (lookup.state != DataSourceLookup::State::Missing)
+        throw AdminError(AdminMessages::dsnUnusable(dsnName(), DsnRegistry::problem(lookup)));
     registry.registerUserDsn(dsnName(),
         { { QStringLiteral("Description"),
               QStringLiteral("Torvenna catalogue (embedded SQLite database)") },

@@ -96,6 +96,11 @@ QString dataLayerUnavailable()
     return QStringLiteral("Error creating object.  Please verify that the Microsoft Data Access "
                           "Components 2.1 (or later) have been properly installed");
 }
+QString nulInConnectionValue()
+{
+    return QStringLiteral("The data source name, user or password holds a NUL character, which "
+                          "ODBC cannot pass on; nothing was sent");
+}
 QString passwordFileReadable(const QString &path)
 {
     return QStringLiteral("The settings file \"%1\" can be read by other users, so its database "
@@ -106,6 +111,19 @@ QString passwordFileReadable(const QString &path)
 QString settingsNotWritable(const QString &path)
 {
     return QStringLiteral("The settings file \"%1\" cannot be written").arg(path);
+}
+QString settingsNotReadable(const QString &path)
+{
+    return QStringLiteral("The settings file \"%1\" cannot be read (check its owner and "
+                          "permissions)")
+        .arg(path);
+}
+QString notASettingsFile(const QString &path)
+{
+    return QStringLiteral("The file \"%1\" is not a settings file, so it was left as it is; "
+                          "to start again, move it aside (mv \"%1\" \"%1.damaged\") and run: "
+                          "torvenna-admin init-default")
+        .arg(path);
 }
 QString hashLibraryUnavailable()
 {

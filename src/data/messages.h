@@ -27,8 +27,11 @@ QString rowNotUniqueForUpdate(qint64 rows);
 QString rowNotUniqueForDelete(qint64 rows);
 QString dataSourceNotFound();
 QString dataLayerUnavailable();
+QString nulInConnectionValue();
 QString passwordFileReadable(const QString &path);
 QString settingsNotWritable(const QString &path);
+QString settingsNotReadable(const QString &path);
+QString notASettingsFile(const QString &path);
 QString hashLibraryUnavailable();
 QString hashOutOfMemory();
 

@@ -6,6 +6,9 @@
 #include "odbcapi.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -28,6 +31,12 @@ public:
     const Api &api() const { return m_library.api(); }
     SQLHENV handle() const { return m_env; }
 
+    // The data sources (user and system) as the driver manager lists them:
+    // name and the driver that each entry names.
+    QList<QPair<QString, QString>> dataSources() const;
+    // The names of the installed drivers.
+    QStringList drivers() const;
+
 private:
     Library m_library;
     SQLHENV m_env = SQL_NULL_HENV;
@@ -47,6 +56,9 @@ public:
     void driverConnect(const QString &connectionString);
     void disconnect();
     bool isConnected() const { return m_connected; }
+    // Whether the driver says that the connection is gone (SQL_ATTR_CONNECTION_DEAD),
+    // whatever SQLSTATE the failure that showed it had.
+    bool isDead() const;
 
     QString info(SQLUSMALLINT infoType) const;
     // An information type whose value is a bit mask; 0 when the driver does not say.

@@ -19,6 +19,8 @@ class TestConnection : public QObject
 private slots:
     void missingDataSource();
     void wrongPassword();
+    void overLongValuesAreSentWhole_data();
+    void overLongValuesAreSentWhole();
     void missingTable_data() { TestSupport::addBackendColumn(), TestSupport::addBackendRows(); }
     void missingTable();
     void missingColumn_data() { TestSupport::addBackendColumn(), TestSupport::addBackendRows(); }
@@ -68,6 +70,29 @@ void TestConnection::wrongPassword()
         QVERIFY(!e.message().contains(c.backend.password)); // the secret is not echoed
         QCOMPARE(e.sqlState(), QStringLiteral("08001"));
     }
+    QVERIFY(!c.connection->isConnected());
+}
+
+void TestConnection::overLongValuesAreSentWhole_data()
+{
+    QTest::addColumn<bool>("inUser");
+    QTest::newRow("password") << false;
+    QTest::newRow("user") << true;
+}
+
+// 65,536 more bytes than the right value: a length cut to 16 bits would send
+// only the right value and connect.
+void TestConnection::overLongValuesAreSentWhole()
+{
+    QFETCH(bool, inUser);
+    Catalogue c(QStringLiteral("postgresql"), false);
+    const QString tail(65536, u'x');
+    if (inUser)
+        c.settings->setDatabaseUser(c.backend.user + tail);
+    else
+        c.settings->setDatabasePassword(c.backend.password + tail);
+    const QString message = errorOf([&] { c.connection->open(); });
+    QVERIFY2(message.contains(u"authentication failed"), qPrintable(message.left(300)));
     QVERIFY(!c.connection->isConnected());
 }
 
