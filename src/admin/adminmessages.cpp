@@ -65,7 +65,8 @@ QString controlCharacterInPassword()
 
 QString passwordTooLong(std::size_t maxBytes)
 {
-    return QStringLiteral("The password is longer than %1 bytes; nothing was changed").arg(maxBytes);
+    return QStringLiteral("The password is longer than %1 bytes; nothing was changed")
+        .arg(maxBytes);
 }
 
 QString passwordNotUtf8()
@@ -254,8 +255,8 @@ QString controlCharacterInName()
 
 bool hasControlCharacter(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(),
-        [](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 QString printable(const QString &text)

@@ -158,8 +158,7 @@ void AdminTool::setDataSourceName(const QString &name)
     if (lookup.state == DataSourceLookup::State::Missing)
         m_err << AdminMessages::dsnNotRegistered(name) << Qt::endl;
     else if (lookup.state != DataSourceLookup::State::Usable)
-        m_err << AdminMessages::dsnUnusableWarning(name, DsnRegistry::problem(lookup))
-              << Qt::endl;
+        m_err << AdminMessages::dsnUnusableWarning(name, DsnRegistry::problem(lookup)) << Qt::endl;
 }
 
 void AdminTool::setDatabasePassword()

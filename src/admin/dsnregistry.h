@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/sqlsession.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
-
-#include "data/sqlsession.h"
 
 // The user's ODBC data sources: registered through unixODBC's odbcinst tool
 // (which follows $ODBCINI), run with an argument list, never through a shell;

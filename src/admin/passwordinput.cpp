@@ -4,7 +4,6 @@
 #include "adminmessages.h"
 
 #include <QStringDecoder>
-
 #include <csignal>
 #include <cstdio>
 #include <iostream>

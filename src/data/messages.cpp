@@ -155,11 +155,26 @@ QString trimDiagnostic(QString text)
 
 QString joinDiagnostics(const QStringList &diagnostics)
 {
-    QStringList lines;
-    for (const QString &diagnostic : diagnostics)
-        if (QString line = trimDiagnostic(diagnostic); !line.isEmpty())
+    // psqlODBC joins its texts with ";" and a line feed, and may repeat one in
+    // a second record ("The connection has been lost" twice): each line once.
+    QStringList lines, seen;
+    for (const QString &diagnostic : diagnostics) {
+        for (const QString &line : trimDiagnostic(diagnostic).split(u'\n')) {
+            QString key = line.trimmed();
+            if (key.endsWith(u';'))
+                key.chop(1);
+            key = trimDiagnostic(key);
+            if (key.isEmpty() || seen.contains(key))
+                continue;
+            seen << key;
             lines << line;
-    return lines.join(u'\n');
+        }
+    }
+    QString text = lines.join(u'\n');
+    // The separator of a line that was left out.
+    if (text.endsWith(u';'))
+        text = trimDiagnostic(text.chopped(1));
+    return text;
 }
 
 } // namespace Messages

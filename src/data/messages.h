@@ -40,7 +40,8 @@ QString prefixed(const QString &objectName, const QString &text);
 
 // Driver diagnostics lose trailing blanks, control characters and full stops.
 QString trimDiagnostic(QString text);
-// The diagnostics of one failure, each trimmed, one a line; empty ones are left out.
+// The diagnostics of one failure, each trimmed, one a line; empty ones and
+// repeated lines are left out.
 QString joinDiagnostics(const QStringList &diagnostics);
 
 } // namespace Messages

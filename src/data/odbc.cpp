@@ -188,9 +188,8 @@ QList<QPair<QString, QString>> Environment::dataSources() const
     QList<QPair<QString, QString>> sources;
     SQLCHAR name[SQL_MAX_DSN_LENGTH + 1], driver[512];
     SQLSMALLINT nameLength = 0, driverLength = 0;
-    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
-         succeeded(api().DataSources(m_env, direction, name, sizeof name, &nameLength, driver,
-             sizeof driver, &driverLength));
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; succeeded(api().DataSources(m_env, direction,
+             name, sizeof name, &nameLength, driver, sizeof driver, &driverLength));
          direction = SQL_FETCH_NEXT)
         sources.append({ QString::fromUtf8(reinterpret_cast<const char *>(name)),
             QString::fromUtf8(reinterpret_cast<const char *>(driver)) });
@@ -202,9 +201,8 @@ QStringList Environment::drivers() const
     QStringList names;
     SQLCHAR name[512], attributes[2048];
     SQLSMALLINT nameLength = 0, attributesLength = 0;
-    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
-         succeeded(api().Drivers(m_env, direction, name, sizeof name, &nameLength, attributes,
-             sizeof attributes, &attributesLength));
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; succeeded(api().Drivers(m_env, direction, name,
+             sizeof name, &nameLength, attributes, sizeof attributes, &attributesLength));
          direction = SQL_FETCH_NEXT)
         names << QString::fromUtf8(reinterpret_cast<const char *>(name));
     return names;
@@ -249,8 +247,8 @@ void Connection::driverConnect(const QString &connectionString)
     QByteArray s = terminated(connectionString);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = api().DriverConnect(m_dbc, nullptr, sqlText(s), SQL_NTS, out,
-        sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = api().DriverConnect(
+        m_dbc, nullptr, sqlText(s), SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
     if (!succeeded(rc))
         raise(api(), SQL_HANDLE_DBC, m_dbc);
     m_connected = true;

@@ -8,8 +8,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 

@@ -10,8 +10,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QStringView>
 #include <QStringList>
+#include <QStringView>
 #include <utility>
 
 namespace {

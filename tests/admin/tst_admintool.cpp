@@ -12,17 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -499,12 +499,12 @@ void TestAdminTool::passwordInputFailures_data()
         << "set-password" << QByteArray("pw\r\r\n") << "control character";
     QTest::newRow("set-unlock-password, escape sequence")
         << "set-unlock-password" << QByteArray("\x1b[A31415\n") << "control character";
-    QTest::newRow("set-password, GBK") << "set-password" << QByteArray("\xc3\xdc\xc2\xeb\n")
-                                       << "must be UTF-8";
+    QTest::newRow("set-password, GBK")
+        << "set-password" << QByteArray("\xc3\xdc\xc2\xeb\n") << "must be UTF-8";
     QTest::newRow("set-unlock-password, cut UTF-8")
         << "set-unlock-password" << QByteArray("\xe5\xaf\n") << "must be UTF-8";
-    QTest::newRow("set-password, 4097 bytes")
-        << "set-password" << QByteArray(4097, 'a') + '\n' << "longer than 4096 bytes";
+    QTest::newRow("set-password, 4097 bytes") << "set-password" << QByteArray(4097, 'a') + '\n'
+                                              << "longer than 4096 bytes";
     // Refused after the first 4 KiB, not after reading all of it.
     QTest::newRow("set-password, 64 MiB without line feed")
         << "set-password" << QByteArray(64 << 20, 'a') << "longer than 4096 bytes";
@@ -889,8 +889,10 @@ void TestAdminTool::unreadableSettingsAreNamed()
     QVERIFY(QFile::setPermissions(settings, QFileDevice::Permissions()));
     if (asRoot) {
         QVERIFY(chmod(QFile::encodeName(place.path()).constData(), 0755) == 0);
-        for (const QString &path : { home, home + u"/config"_qs, QFileInfo(settings).path(), settings })
-            QVERIFY(chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+        for (const QString &path :
+            { home, home + u"/config"_qs, QFileInfo(settings).path(), settings })
+            QVERIFY(
+                chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
     }
 
     QProcessEnvironment environment = m_environment;
