@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace LoadCheck {
@@ -161,12 +162,12 @@ QList<Post> readLogs(const QStringList &paths)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        QMap<std::pair<int, int>, qsizetype> attempts; // (step, attempt) -> index
+        QMap<std::tuple<int, int, int>, qsizetype> attempts; // (client, step, attempt) -> index
         while (!file.atEnd()) {
             const std::optional<Post> post = fromLine(file.readLine());
             if (!post)
                 continue; // a line cut off by a killed client
-            const auto key = std::make_pair(post->step, post->attempt);
+            const auto key = std::make_tuple(post->client, post->step, post->attempt);
             if (const auto seen = attempts.constFind(key); seen != attempts.cend()) {
                 posts[*seen] = *post;
             } else {
