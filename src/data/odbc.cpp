@@ -258,8 +258,19 @@ void Connection::disconnect()
 {
     if (!m_connected)
         return;
-    api().Disconnect(m_dbc);
     m_connected = false;
+    if (succeeded(api().Disconnect(m_dbc)))
+        return;
+    // Refused, e.g. with a transaction still open: roll it back and ask again.
+    if (succeeded(api().EndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK))
+        && succeeded(api().Disconnect(m_dbc)))
+        return;
+    // Still connected as far as the driver manager knows, where a connect
+    // would be refused: the next one starts on a new handle. The old one is
+    // freed if the driver manager lets it go.
+    api().FreeHandle(SQL_HANDLE_DBC, m_dbc);
+    m_dbc = SQL_NULL_HDBC;
+    api().AllocHandle(SQL_HANDLE_DBC, m_env.handle(), &m_dbc);
 }
 
 bool Connection::isDead() const

@@ -54,6 +54,8 @@ public:
     void connect(const QString &dsn, const QString &user, const QString &password);
     // A connection string, for tools that create a database file.
     void driverConnect(const QString &connectionString);
+    // Always ends with the connection closed: one that the driver manager
+    // refuses to close is rolled back first, and at worst replaced by a new handle.
     void disconnect();
     bool isConnected() const { return m_connected; }
     // Whether the driver says that the connection is gone (SQL_ATTR_CONNECTION_DEAD),

@@ -21,7 +21,7 @@ struct Api
         = nullptr;
     SQLRETURN (*Disconnect)(SQLHDBC) = nullptr;
     SQLRETURN (*SetConnectAttr)(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER) = nullptr;
-    SQLRETURN (*GetConnectAttr)
+    SQLRETURN(*GetConnectAttr)
     (SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER *) = nullptr;
     SQLRETURN(*DataSources)
     (SQLHENV, SQLUSMALLINT, SQLCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLCHAR *, SQLSMALLINT,

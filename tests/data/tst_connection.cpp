@@ -4,6 +4,7 @@
 #include "data/messages.h"
 #include "data/rowwriter.h"
 #include "data/sqlsession.h"
+#include "data/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,11 @@ private slots:
     void readOnlyDataSource();
     void lostConnectionIsNoMissingKey();
     void deadConnectionIsClosedWhateverTheState();
+    void refusedDisconnectStillCloses_data()
+    {
+        TestSupport::addBackendColumn(), TestSupport::addBackendRows();
+    }
+    void refusedDisconnectStillCloses();
     void diagnosticTrimming_data();
     void diagnosticTrimming();
 };
@@ -354,6 +360,28 @@ void TestConnection::deadConnectionIsClosedWhateverTheState()
     c.connection->noteFailure(
         OdbcError(QStringLiteral("internal SAVEPOINT failed"), QStringLiteral("HY000"), 0));
     QVERIFY(c.connection->isConnected());
+}
+
+// The SQLite driver refuses to disconnect while a transaction is open; the
+// connection is closed all the same, and the next use connects again.
+void TestConnection::refusedDisconnectStillCloses()
+{
+    QFETCH(QString, backend);
+    Catalogue c(backend);
+    {
+        const odbc::Transaction transaction(c.connection->handle());
+        c.query->open(); // a statement within the transaction
+        c.connection->close();
+        QVERIFY(!c.connection->isConnected());
+    }
+    TestSupport::selectCatalogue(*c.query);
+    c.query->open();
+    QVERIFY(c.connection->isConnected());
+    QCOMPARE(c.query->recordCount(), 5);
+    c.query->edit();
+    c.query->fieldByName("title")->setText(u"重连后保存"_qs);
+    c.query->post();
+    QCOMPARE(c.titleOf(1), u"重连后保存"_qs); // committed, not left in a transaction
 }
 
 void TestConnection::diagnosticTrimming_data()
