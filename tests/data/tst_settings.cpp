@@ -1,3 +1,4 @@
+#include "catalogue.h"
 #include "data/connection.h"
 #include "data/dataerror.h"
 #include "data/passwordhash.h"
@@ -33,17 +34,6 @@ void writeFile(const QString &path, const QByteArray &text)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
-}
-
-template<typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const DataError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 using Setter = std::function<void(Settings &)>;
