@@ -239,6 +239,15 @@ QString dsnUnusable(const QString &name, const QString &problem)
         .arg(name, problem);
 }
 
+QString dsnNotRegistrable(const QString &name, const QString &reason)
+{
+    return QStringLiteral("The ODBC data source %1 cannot be registered (%2). Your odbc.ini "
+                          "(odbcinst -j names the file) may hold a damaged entry, such as a "
+                          "section name without its brackets: correct or remove it, then run "
+                          "init-default again")
+        .arg(name, reason);
+}
+
 QString dsnUnusableWarning(const QString &name, const QString &problem)
 {
     return QStringLiteral("Warning: the ODBC data source \"%1\" is registered, but the driver "

@@ -50,6 +50,7 @@ QString settingsReadableByOthers(const QString &path);
 QString dsnNamesNoDriver();
 QString dsnDriverMissing(const QString &driver);
 QString dsnUnusable(const QString &name, const QString &problem);
+QString dsnNotRegistrable(const QString &name, const QString &reason);
 QString dsnUnusableWarning(const QString &name, const QString &problem);
 QString controlCharacterInName();
 

@@ -142,6 +142,20 @@ void DefaultCatalogue::ensureDataSource()
     // An entry of the user's own is never rewritten on a guess.
     if (lookup.state != DataSourceLookup::State::Missing)
         throw AdminError(AdminMessages::dsnUnusable(dsnName(), DsnRegistry::problem(lookup)));
+    try {
+        registerDataSource(registry);
+    } catch (const AdminError &error) {
+        throw AdminError(AdminMessages::dsnNotRegistrable(dsnName(), error.message()));
+    }
+    // What the program will meet: the driver manager's own view of the entry.
+    const DataSourceLookup registered = registry.lookUp(dsnName());
+    if (registered.state != DataSourceLookup::State::Usable)
+        throw AdminError(AdminMessages::dsnUnusable(dsnName(), DsnRegistry::problem(registered)));
+    m_out << AdminMessages::dsnRegistered(dsnName()) << Qt::endl;
+}
+
+void DefaultCatalogue::registerDataSource(const DsnRegistry &registry)
+{
     registry.registerUserDsn(dsnName(),
         { { QStringLiteral("Description"),
               QStringLiteral("Torvenna catalogue (embedded SQLite database)") },
@@ -152,7 +166,6 @@ void DefaultCatalogue::ensureDataSource()
             { QStringLiteral("Timeout"), busyTimeout },
             // Steps through a result instead of copying it whole first: half the memory.
             { QStringLiteral("StepAPI"), QStringLiteral("1") } });
-    m_out << AdminMessages::dsnRegistered(dsnName()) << Qt::endl;
 }
 
 void DefaultCatalogue::ensureSettings()

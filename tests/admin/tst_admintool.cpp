@@ -917,10 +917,16 @@ void TestAdminTool::unusableDataSourceIsReported_data()
 {
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("no driver") << QByteArray("Database=/nowhere.db\n") << u"names no driver"_qs;
+    QTest::addColumn<bool>("listed"); // by odbcinst
+    QTest::newRow("no driver") << QByteArray("[TorvennaCatalogue]\nDatabase=/nowhere.db\n")
+                               << u"names no driver"_qs << true;
     QTest::newRow("driver not installed")
-        << QByteArray("Driver=SQLite9\nDatabase=/nowhere.db\n")
-        << u"names the driver \"SQLite9\", which is not installed"_qs;
+        << QByteArray("[TorvennaCatalogue]\nDriver=SQLite9\nDatabase=/nowhere.db\n")
+        << u"names the driver \"SQLite9\", which is not installed"_qs << true;
+    // Neither odbcinst nor the driver manager reads it, and odbcinst cannot add another.
+    QTest::newRow("no opening bracket")
+        << QByteArray("TorvennaCatalogue]\nDriver=SQLite3\nDatabase=/nowhere.db\n")
+        << u"may hold a damaged entry"_qs << false;
 }
 
 // odbcinst lists these entries, while a connect reports the name as not found.
@@ -928,10 +934,12 @@ void TestAdminTool::unusableDataSourceIsReported()
 {
     QFETCH(QByteArray, entry);
     QFETCH(QString, problem);
+    QFETCH(bool, listed);
 
+    // First in the file, where a broken line is no part of another entry.
     QFile ini(m_odbcIni);
-    QVERIFY(ini.open(QIODevice::Append));
-    ini.write("\n[" + dsn.toUtf8() + "]\n" + entry);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(entry + '\n' + m_sharedOdbcIni);
     ini.close();
     const QByteArray before = contentsOf(m_odbcIni);
 
@@ -944,7 +952,9 @@ void TestAdminTool::unusableDataSourceIsReported()
 
     const Run set = run({ u"set-dsn"_qs, dsn });
     QCOMPARE(set.exitCode, 0);
-    QVERIFY2(set.err.contains(u"Warning") && set.err.contains(problem), qPrintable(set.err));
+    QVERIFY2(set.err.contains(u"Warning"), qPrintable(set.err));
+    if (listed)
+        QVERIFY2(set.err.contains(problem), qPrintable(set.err));
 }
 
 void TestAdminTool::badArguments_data()
