@@ -40,6 +40,7 @@ private slots:
         TestSupport::addBackendColumn(), TestSupport::addBackendRows();
     }
     void refusedDisconnectStillCloses();
+    void failedRollbackCloses();
     void diagnosticTrimming_data();
     void diagnosticTrimming();
 };
@@ -382,6 +383,29 @@ void TestConnection::refusedDisconnectStillCloses()
     c.query->fieldByName("title")->setText(u"重连后保存"_qs);
     c.query->post();
     QCOMPARE(c.titleOf(1), u"重连后保存"_qs); // committed, not left in a transaction
+}
+
+// The server ends the session within a transaction: its rollback fails, and
+// the connection is closed rather than kept in a state nobody knows.
+void TestConnection::failedRollbackCloses()
+{
+    Catalogue c(QStringLiteral("postgresql"));
+    c.query->setSql(QStringLiteral("select pg_backend_pid()"));
+    c.query->open();
+    const QString pid = c.query->field(0)->asString();
+    {
+        const odbc::Transaction transaction(c.connection->handle());
+        c.query->close();
+        c.query->open(); // within the transaction
+        TestSupport::exec(c.backend, u"select pg_terminate_backend(%1)"_qs.arg(pid));
+        QTRY_COMPARE(TestSupport::query(c.backend,
+                         u"select count(*) from pg_stat_activity where pid = %1"_qs.arg(pid)),
+            QList<QStringList> { { "0" } });
+    }
+    QVERIFY(!c.connection->isConnected());
+    TestSupport::selectCatalogue(*c.query);
+    c.query->open();
+    QCOMPARE(c.query->recordCount(), 5);
 }
 
 void TestConnection::diagnosticTrimming_data()
