@@ -188,7 +188,7 @@ QList<QPair<QString, QString>> Environment::dataSources() const
     QList<QPair<QString, QString>> sources;
     SQLCHAR name[SQL_MAX_DSN_LENGTH + 1], driver[512];
     SQLSMALLINT nameLength = 0, driverLength = 0;
-    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; succeeded(api().DataSources(m_env, direction,
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; succeeded(api().DataSources(handle(), direction,
              name, sizeof name, &nameLength, driver, sizeof driver, &driverLength));
          direction = SQL_FETCH_NEXT)
         sources.append({ QString::fromUtf8(reinterpret_cast<const char *>(name)),
@@ -201,8 +201,8 @@ QStringList Environment::drivers() const
     QStringList names;
     SQLCHAR name[512], attributes[2048];
     SQLSMALLINT nameLength = 0, attributesLength = 0;
-    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; succeeded(api().Drivers(m_env, direction, name,
-             sizeof name, &nameLength, attributes, sizeof attributes, &attributesLength));
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; succeeded(api().Drivers(handle(), direction,
+             name, sizeof name, &nameLength, attributes, sizeof attributes, &attributesLength));
          direction = SQL_FETCH_NEXT)
         names << QString::fromUtf8(reinterpret_cast<const char *>(name));
     return names;
