@@ -62,7 +62,7 @@ public:
         , m_random(seed)
     {
         m_resultSet.setObjectName(QStringLiteral("ADOQuery1"));
-        m_source.setDataSet(&m_resultSet);
+        m_source.setResultSet(&m_resultSet);
         m_source.setAutoEdit(true); // edit mode
         m_log.open(QIODevice::WriteOnly | QIODevice::Append);
     }

@@ -101,6 +101,11 @@ QString nulInConnectionValue()
     return QStringLiteral("The data source name, user or password holds a NUL character, which "
                           "ODBC cannot pass on; nothing was sent");
 }
+QString unknownOdbcError()
+{
+    // A failure that the driver manager gave no diagnostic record for.
+    return QStringLiteral("Unknown ODBC error");
+}
 QString passwordFileReadable(const QString &path)
 {
     return QStringLiteral("The settings file \"%1\" can be read by other users, so its database "

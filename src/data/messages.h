@@ -28,6 +28,7 @@ QString rowNotUniqueForDelete(qint64 rows);
 QString dataSourceNotFound();
 QString dataLayerUnavailable();
 QString nulInConnectionValue();
+QString unknownOdbcError();
 QString passwordFileReadable(const QString &path);
 QString settingsNotWritable(const QString &path);
 QString settingsNotReadable(const QString &path);
