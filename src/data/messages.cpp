@@ -80,6 +80,22 @@ QString rowNotUniqueForDelete(qint64 rows)
                           "the same values; nothing was changed")
         .arg(rows);
 }
+QString rowCountUnknownForUpdate()
+{
+    return QStringLiteral("The database did not tell whether the row was updated; nothing was "
+                          "changed");
+}
+QString rowCountUnknownForDelete()
+{
+    return QStringLiteral("The database did not tell whether the row was deleted; nothing was "
+                          "changed");
+}
+QString insertMayHaveBeenSaved(const QString &diagnostic)
+{
+    return diagnostic
+        + QStringLiteral("\nThe connection was lost while the new entry was saved: it may have "
+                         "been saved; search before posting again");
+}
 QString dataSourceNotFound()
 {
     // The driver manager's own words for a name that it does not know.

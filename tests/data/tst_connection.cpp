@@ -37,6 +37,10 @@ private slots:
     void readOnlyDataSource();
     void lostConnectionIsNoMissingKey();
     void deadConnectionIsClosedWhateverTheState();
+    void failedReadBackLeavesNoEntry();
+    void lostCommitMayHaveSaved();
+    void writeNeedsExactlyOneRow_data();
+    void writeNeedsExactlyOneRow();
     void refusedDisconnectStillCloses_data()
     {
         TestSupport::addBackendColumn(), TestSupport::addBackendRows();
@@ -384,6 +388,89 @@ void TestConnection::deadConnectionIsClosedWhateverTheState()
     c.connection->noteFailure(
         OdbcError(QStringLiteral("internal SAVEPOINT failed"), QStringLiteral("HY000"), 0));
     QVERIFY(c.connection->isConnected());
+}
+
+// The new row cannot be read back after the insert (a row policy that starts
+// refusing reads once a row went in): the post is either done with the row
+// known, or leaves no row behind, so that posting again makes no second entry.
+void TestConnection::failedReadBackLeavesNoEntry()
+{
+    Catalogue c(QStringLiteral("postgresql"));
+    for (const char *sql : {
+             "CREATE OR REPLACE FUNCTION tv_readable() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+             "IF current_setting('tv.refuse', true) = 'on' THEN RAISE EXCEPTION 'read refused'; "
+             "END IF; RETURN true; END $$",
+             "CREATE OR REPLACE FUNCTION tv_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+             "PERFORM set_config('tv.refuse', 'on', false); RETURN NULL; END $$",
+             "CREATE TRIGGER tv_refuse AFTER INSERT ON law_regulations FOR EACH ROW "
+             "EXECUTE FUNCTION tv_refuse()",
+             "CREATE POLICY tv_select ON law_regulations FOR SELECT USING (tv_readable())",
+             "CREATE POLICY tv_insert ON law_regulations FOR INSERT WITH CHECK (true)",
+             "ALTER TABLE law_regulations ENABLE ROW LEVEL SECURITY",
+             "ALTER TABLE law_regulations FORCE ROW LEVEL SECURITY",
+         })
+        TestSupport::exec(c.backend, QString::fromUtf8(sql));
+    c.query->open();
+    c.query->insert();
+    c.query->fieldByName("title")->setText(u"回读失败"_qs);
+    const QString failure = errorOf([&] { c.query->post(); });
+    const QStringList ids = c.column(u"SELECT Id FROM law_regulations WHERE title = '回读失败'"_qs);
+    if (failure.isEmpty()) {
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(c.query->state(), ResultSet::State::Browse);
+        QCOMPARE(c.query->fieldByName("Id")->asString(), ids.value(0));
+    } else {
+        QVERIFY2(ids.isEmpty(), qPrintable(failure));
+        QCOMPARE(c.query->state(), ResultSet::State::Insert);
+    }
+}
+
+// The server ends the session at the commit: whether the row was saved is
+// not known, and the message says so.
+void TestConnection::lostCommitMayHaveSaved()
+{
+    Catalogue c(QStringLiteral("postgresql"));
+    TestSupport::exec(c.backend,
+        u"CREATE OR REPLACE FUNCTION tv_end() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END $$"_qs);
+    TestSupport::exec(c.backend,
+        u"CREATE CONSTRAINT TRIGGER tv_end AFTER INSERT ON law_regulations DEFERRABLE "
+        "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION tv_end()"_qs);
+    c.query->open();
+    c.query->insert();
+    c.query->fieldByName("title")->setText(u"提交时断开"_qs);
+    const QString failure = errorOf([&] { c.query->post(); });
+    QVERIFY2(
+        failure.contains(u"may have been saved; search before posting again"), qPrintable(failure));
+    QCOMPARE(failure.count(u"may have been saved"), 1);
+    QCOMPARE(c.query->state(), ResultSet::State::Insert);
+    QVERIFY(!c.connection->isConnected());
+}
+
+void TestConnection::writeNeedsExactlyOneRow_data()
+{
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("update, one") << qint64(1) << false << QString();
+    QTest::newRow("update, none") << qint64(0) << false << Messages::rowNotFoundForUpdate();
+    QTest::newRow("update, two") << qint64(2) << false << Messages::rowNotUniqueForUpdate(2);
+    // What a driver answers when it does not know.
+    QTest::newRow("update, unknown") << qint64(-1) << false << Messages::rowCountUnknownForUpdate();
+    QTest::newRow("delete, one") << qint64(1) << true << QString();
+    QTest::newRow("delete, none") << qint64(0) << true << Messages::rowNotFoundForDelete();
+    QTest::newRow("delete, unknown") << qint64(-1) << true << Messages::rowCountUnknownForDelete();
+}
+
+void TestConnection::writeNeedsExactlyOneRow()
+{
+    QFETCH(qint64, rows);
+    QFETCH(bool, deleting);
+    QTEST(errorOf([&] {
+        RowWriter::requireOneRow(
+            rows, deleting ? RowWriter::Write::Delete : RowWriter::Write::Update);
+    }),
+        "failure");
 }
 
 // The SQLite driver refuses to disconnect while a transaction is open; the
