@@ -396,19 +396,20 @@ void TestConnection::deadConnectionIsClosedWhateverTheState()
 void TestConnection::failedReadBackLeavesNoEntry()
 {
     Catalogue c(QStringLiteral("postgresql"));
-    for (const char *sql : {
-             "CREATE OR REPLACE FUNCTION tv_readable() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
-             "IF current_setting('tv.refuse', true) = 'on' THEN RAISE EXCEPTION 'read refused'; "
-             "END IF; RETURN true; END $$",
-             "CREATE OR REPLACE FUNCTION tv_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-             "PERFORM set_config('tv.refuse', 'on', false); RETURN NULL; END $$",
-             "CREATE TRIGGER tv_refuse AFTER INSERT ON law_regulations FOR EACH ROW "
-             "EXECUTE FUNCTION tv_refuse()",
-             "CREATE POLICY tv_select ON law_regulations FOR SELECT USING (tv_readable())",
-             "CREATE POLICY tv_insert ON law_regulations FOR INSERT WITH CHECK (true)",
-             "ALTER TABLE law_regulations ENABLE ROW LEVEL SECURITY",
-             "ALTER TABLE law_regulations FORCE ROW LEVEL SECURITY",
-         })
+    for (const char *sql :
+        {
+            "CREATE OR REPLACE FUNCTION tv_readable() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+            "IF current_setting('tv.refuse', true) = 'on' THEN RAISE EXCEPTION 'read refused'; "
+            "END IF; RETURN true; END $$",
+            "CREATE OR REPLACE FUNCTION tv_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "PERFORM set_config('tv.refuse', 'on', false); RETURN NULL; END $$",
+            "CREATE TRIGGER tv_refuse AFTER INSERT ON law_regulations FOR EACH ROW "
+            "EXECUTE FUNCTION tv_refuse()",
+            "CREATE POLICY tv_select ON law_regulations FOR SELECT USING (tv_readable())",
+            "CREATE POLICY tv_insert ON law_regulations FOR INSERT WITH CHECK (true)",
+            "ALTER TABLE law_regulations ENABLE ROW LEVEL SECURITY",
+            "ALTER TABLE law_regulations FORCE ROW LEVEL SECURITY",
+        })
         TestSupport::exec(c.backend, QString::fromUtf8(sql));
     c.query->open();
     c.query->insert();
