@@ -41,6 +41,8 @@ torvenna_test_env() {
     export TORVENNA_TEST_SQLITE_MISSING_FILE="$test_env/missing.db"
     export TORVENNA_TEST_PG_DSN=TorvennaTestPG
     export TORVENNA_TEST_PG_USER=torvenna
+    # Where the drivers' entries send psqlODBC's logs.
+    export TORVENNA_TEST_ODBC_LOGS="$test_env/odbc-logs"
     # For tests that restart the server: BUILD_DIR=$TORVENNA_TEST_BUILD_DIR scripts/pg-test-server.sh restart
     export TORVENNA_TEST_BUILD_DIR="$build"
 

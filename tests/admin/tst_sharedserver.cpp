@@ -16,12 +16,16 @@ namespace {
 
 using Output = TestSupport::ProcessOutput;
 
-QStringList psqlodbcLogs()
+// psqlODBC's logs in the folder that the tests' driver entries name, and where
+// the driver would put them without.
+QStringList psqlodbcLogs(const QString &pattern = u"*"_qs)
 {
     QStringList logs;
-    for (const QString &folder : { u"/tmp"_qs, QDir::tempPath() }) {
-        for (const QString &name :
-            QDir(folder).entryList({ u"psqlodbc_*"_qs, u"mylog_*"_qs }, QDir::Files))
+    for (const QString &folder :
+        { qEnvironmentVariable("TORVENNA_TEST_ODBC_LOGS"), u"/tmp"_qs, QDir::tempPath() }) {
+        const QStringList names = QDir(folder).entryList(
+            { u"psqlodbc_"_qs + pattern, u"mylog_"_qs + pattern }, QDir::Files);
+        for (const QString &name : names)
             logs << folder + u'/' + name;
     }
     return logs;
@@ -190,6 +194,12 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
         QCOMPARE(QString::fromUtf8(*cursor.value(1)), rows);
     }
     qputenv("ODBCINI", sharedOdbcIni);
+    // Debian's driver entry logs the close, into the build tree only.
+    const QStringList ownLogs
+        = psqlodbcLogs(u"*"_qs + QString::number(QCoreApplication::applicationPid()) + u".log"_qs);
+    QCOMPARE(ownLogs.size(), 1);
+    QVERIFY2(ownLogs.first().startsWith(qEnvironmentVariable("TORVENNA_TEST_ODBC_LOGS") + u'/'),
+        qPrintable(ownLogs.first()));
 
     // And the program opens it without an error box.
     QString errors;
