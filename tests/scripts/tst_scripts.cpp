@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,8 +124,17 @@ void TestScripts::runCommandWithoutADisplay()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(u"needs a desktop session"_qs), qPrintable(run.err));
     QVERIFY(!run.err.contains(u"Reinstalling"_qs));
-    // Stopped before the first run's set-up.
-    QVERIFY(!QFileInfo::exists(m_home->filePath(u".config/Torvenna/laws.ini"_qs)));
+    // The first run's set-up is done all the same: the settings, the data
+    // source and the catalogue that it names.
+    QVERIFY(QFileInfo::exists(m_home->filePath(u".config/Torvenna/laws.ini"_qs)));
+    QFile dataSources(m_home->filePath(u".odbc.ini"_qs));
+    QVERIFY(dataSources.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(dataSources.readAll());
+    const QRegularExpressionMatch database
+        = QRegularExpression(u"^Database\\s*=\\s*(.+)$"_qs, QRegularExpression::MultilineOption)
+              .match(entry);
+    QVERIFY2(database.hasMatch(), qPrintable(entry));
+    QVERIFY(QFileInfo(database.captured(1).trimmed()).size() > 0);
 }
 
 void TestScripts::screenshotInTheCLocale()
