@@ -18,12 +18,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # Building the two programs, and what they load or start at run time: the ODBC
 # driver manager (loaded by name) and the drivers, odbcinst (registers the
 # user's data source), xdg-open (opens documents; without a desktop
-# environment it asks file for a local document's type) and the Song face that
-# the window's font resolves to.
+# environment it asks file for a local document's type), the Song face that
+# the window's font resolves to and Qt's own translations (the standard
+# dialogs in the user's language).
 RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev unixodbc-dev libsodium-dev
     libodbc2 libsqliteodbc odbc-postgresql odbcinst xdg-utils file fonts-arphic-uming
+    qt6-translations-l10n
 )
 # The programs under a virtual X server with a window manager, and its screenshots.
 SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick openbox xdotool)

@@ -78,6 +78,8 @@ private:
     void arrangeTabOrder();
     void connectDatabase();
     void sizeAndCentre();
+    QSize designedSize() const;
+    bool fitToScreen(const QSize &frame);
     void focusFirstControl();
     int scaled(int pixels) const;
     QRect scaled(int left, int top, int width, int height) const;
@@ -87,6 +89,7 @@ private:
     Settings m_settings;
     double m_scale = 1.0;
     bool m_activated = false;
+    bool m_fitted = false; // made smaller to fit the screen
 
     DatabaseConnection *ADOConnection1 = nullptr;
     ResultSet *ADOQuery1 = nullptr;

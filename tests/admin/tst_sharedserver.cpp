@@ -238,7 +238,8 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
 
 bool TestSharedServer::runsWithoutBox(QProcessEnvironment environment, QString *errors) const
 {
-    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    environment.insert(
+        u"QT_QPA_PLATFORM"_qs, qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_qs));
     environment.insert(u"LD_PRELOAD"_qs, QStringLiteral(BOXRECORDER));
     environment.insert(u"TORVENNA_BOXRECORDER_CLOSE_MAIN"_qs, u"1"_qs);
     QProcess process;

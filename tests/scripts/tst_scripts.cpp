@@ -77,9 +77,9 @@ void TestScripts::packagesByPurpose_data()
     QTest::addColumn<bool>("listed");
 
     // What the program loads or starts at run time, besides what it is built from.
-    for (const char *package :
-        { "qt6-base-dev", "libsodium-dev", "unixodbc-dev", "libodbc2", "libsqliteodbc",
-            "odbc-postgresql", "odbcinst", "xdg-utils", "file", "fonts-arphic-uming" }) {
+    for (const char *package : { "qt6-base-dev", "libsodium-dev", "unixodbc-dev", "libodbc2",
+             "libsqliteodbc", "odbc-postgresql", "odbcinst", "xdg-utils", "file",
+             "fonts-arphic-uming", "qt6-translations-l10n" }) {
         QTest::newRow(qPrintable(u"run: "_qs + QLatin1String(package)))
             << u"run"_qs << QString::fromLatin1(package) << true;
     }
