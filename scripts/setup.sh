@@ -121,7 +121,8 @@ check_install_right() {
                 return 1
             fi
             torvenna_say "${#MISSING[@]} Debian packages are missing; asking sudo whether they may be installed"
-            LC_ALL=C sudo -p "[sudo] password for %p: " -l apt-get >/dev/null 2>&1 && return 0
+            # sudo's own notices (a mistyped password) stay on the terminal.
+            sudo -l apt-get >/dev/null && return 0
             ;;
     esac
     INSTALL_REFUSED="sudo does not allow apt-get"
