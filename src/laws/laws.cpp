@@ -422,16 +422,10 @@ void TFormMain::connectDatabase()
 
 void TFormMain::sizeAndCentre()
 {
-    resize(designedSize());
     // The frame belongs to the window manager and is unknown before the window
     // shows, so the outer size is the one the layout was made for.
     const QSize outer(scaled(outerSize.width()), scaled(outerSize.height()));
-    m_fitted = fitToScreen(outer - size());
-    if (m_fitted)
-        return;
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
-        desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+    m_fitted = place(outer - designedSize());
 }
 
 QSize TFormMain::designedSize() const
@@ -442,15 +436,20 @@ QSize TFormMain::designedSize() const
             + (menuHeight > 0 ? menuHeight : MainMenu1->sizeHint().height()));
 }
 
-bool TFormMain::fitToScreen(const QSize &frame)
+bool TFormMain::place(const QSize &frame)
 {
+    const QSize outer = designedSize() + frame;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (available.width() >= outer.width() && available.height() >= outer.height()) {
+        resize(designedSize());
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+            desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+        return false;
+    }
     // A screen smaller than the window (a laptop's 1366 x 768): the window
     // takes the screen's free area in each direction in which it is too
     // large, centred in it, and the client area scrolls.
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize outer = designedSize() + frame;
-    if (available.width() >= outer.width() && available.height() >= outer.height())
-        return false;
     const QSize fitted = outer.boundedTo(available.size());
     resize(fitted - frame);
     move(available.x() + (available.width() - fitted.width()) / 2,
@@ -464,7 +463,7 @@ bool TFormMain::event(QEvent *event)
         m_activated = true;
         // The window manager's frame is known now.
         if (m_fitted)
-            fitToScreen(frameGeometry().size() - size());
+            place(frameGeometry().size() - size());
         focusFirstControl();
     }
     return QMainWindow::event(event);

@@ -79,7 +79,9 @@ private:
     void connectDatabase();
     void sizeAndCentre();
     QSize designedSize() const;
-    bool fitToScreen(const QSize &frame);
+    // Sizes and places the window for a frame of that size around it;
+    // returns whether it had to be fitted to the screen.
+    bool place(const QSize &frame);
     void focusFirstControl();
     int scaled(int pixels) const;
     QRect scaled(int left, int top, int width, int height) const;
