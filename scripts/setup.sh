@@ -96,7 +96,7 @@ install_command() {
 
 cannot_install() {
     torvenna_say "cannot install ${#MISSING[@]} packages: $1"
-    torvenna_say "An administrator can install them as root with this command:"
+    torvenna_say "an administrator can install them as root with this command:"
     printf '\n%s\n\n' "$(install_command)" >&2
     exit 1
 }
@@ -150,6 +150,7 @@ start_log() {
 }
 
 # Runs a step with its output in the log (with -e in force inside it).
+# LOG_TAIL=no keeps a failure quiet, for a step that is tried again.
 logged() {
     local status=0
     set +e
@@ -159,7 +160,7 @@ logged() {
     ) >>"$SETUP_LOG" 2>&1 </dev/null
     status=$?
     set -e
-    if [ "$status" -ne 0 ]; then
+    if [ "$status" -ne 0 ] && [ "${LOG_TAIL:-}" != no ]; then
         torvenna_say "failed; the end of $SETUP_LOG:"
         tail -n 25 "$SETUP_LOG" | sed 's/^/    /' >&2
     fi
@@ -213,7 +214,7 @@ install_missing() {
     if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
         apt_update || cannot_install "the package lists cannot be updated"
     fi
-    if ! apt_get install -y --no-install-recommends "${MISSING[@]}"; then
+    if ! LOG_TAIL=no apt_get install -y --no-install-recommends "${MISSING[@]}"; then
         # Usually package lists that are out of date.
         torvenna_say "install failed; updating the package lists and trying again"
         { apt_update && apt_get install -y --no-install-recommends "${MISSING[@]}"; } ||
