@@ -11,23 +11,23 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
 using Output = TestSupport::ProcessOutput;
 
-// psqlODBC's logs in the folder that the tests' driver entries name, and where
-// the driver would put them without.
-QStringList psqlodbcLogs(const QString &pattern = u"*"_qs)
+// psqlODBC's logs in the folder that the tests' driver entries name, or
+// in another folder.
+QStringList psqlodbcLogs(const QString &pattern = u"*"_qs,
+    const QString &folder = qEnvironmentVariable("TORVENNA_TEST_ODBC_LOGS"))
 {
     QStringList logs;
-    for (const QString &folder :
-        { qEnvironmentVariable("TORVENNA_TEST_ODBC_LOGS"), u"/tmp"_qs, QDir::tempPath() }) {
-        const QStringList names = QDir(folder).entryList(
-            { u"psqlodbc_"_qs + pattern, u"mylog_"_qs + pattern }, QDir::Files);
-        for (const QString &name : names)
-            logs << folder + u'/' + name;
-    }
+    const QStringList names = QDir(folder).entryList(
+        { u"psqlodbc_"_qs + pattern, u"mylog_"_qs + pattern }, QDir::Files);
+    for (const QString &name : names)
+        logs << folder + u'/' + name;
     return logs;
 }
 
@@ -195,11 +195,14 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     }
     qputenv("ODBCINI", sharedOdbcIni);
     // Debian's driver entry logs the close, into the build tree only.
-    const QStringList ownLogs
-        = psqlodbcLogs(u"*"_qs + QString::number(QCoreApplication::applicationPid()) + u".log"_qs);
-    QCOMPARE(ownLogs.size(), 1);
-    QVERIFY2(ownLogs.first().startsWith(qEnvironmentVariable("TORVENNA_TEST_ODBC_LOGS") + u'/'),
-        qPrintable(ownLogs.first()));
+    // The driver names its log psqlodbc_<program>_<user><process id>.log.
+    const passwd *user = getpwuid(geteuid());
+    QVERIFY(user);
+    const QString own = u"*_"_qs + QString::fromLocal8Bit(user->pw_name)
+        + QString::number(QCoreApplication::applicationPid()) + u".log"_qs;
+    QCOMPARE(psqlodbcLogs(own).size(), 1);
+    QCOMPARE(psqlodbcLogs(own, u"/tmp"_qs), QStringList());
+    QCOMPARE(psqlodbcLogs(own, QDir::tempPath()), QStringList());
 
     // And the program opens it without an error box.
     QString errors;
