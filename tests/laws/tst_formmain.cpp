@@ -147,12 +147,12 @@ void TestFormMain::clientSizeAndCentredPosition()
 void TestFormMain::windowFitsTheScreen()
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    showWindow();
+    m_f->show();
     QScrollArea *area = scrollArea();
 
     const bool tooWide = available.width() < 1386;
     const bool tooHigh = available.height() < 727;
-    const QRect frame = m_window->frameGeometry();
+    const QRect frame = m_f->window->frameGeometry();
     QCOMPARE(area->horizontalScrollBar()->isVisible(), tooWide && area->viewport()->width() < 1345);
     QCOMPARE(area->verticalScrollBar()->isVisible(), tooHigh && area->viewport()->height() < 633);
     if (!tooWide && !tooHigh) {
@@ -179,13 +179,13 @@ void TestFormMain::windowFitsTheScreen()
 
     // The grid still keeps its distances to the visible area's edges, and
     // scrolling to the end shows the export link at the far right.
-    const DBGridEh *grid = child<DBGridEh>("DBGridEh1");
+    const DBGridEh *grid = m_f->grid();
     QCOMPARE(area->viewport()->width() - grid->geometry().right() - 1
             + area->horizontalScrollBar()->value(),
         36);
     // A control's bottom-right corner is in view.
     const auto cornerInView = [&](const char *name) {
-        const QWidget *w = child(name);
+        const QWidget *w = m_f->child(name);
         return area->viewport()->rect().contains(
             w->mapTo(area->viewport(), w->rect().bottomRight()));
     };
