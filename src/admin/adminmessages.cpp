@@ -3,6 +3,7 @@
 #include "toolpaths.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace AdminMessages {
 
@@ -63,6 +64,18 @@ QString controlCharacterInPassword()
 {
     return QStringLiteral("The password holds a control character (such as a tab or a second "
                           "carriage return); nothing was changed");
+}
+
+QString passwordTooLong(std::size_t maxBytes)
+{
+    return QStringLiteral("The password is longer than %1 bytes; nothing was changed")
+        .arg(maxBytes);
+}
+
+QString passwordNotUtf8()
+{
+    return QStringLiteral("The password is not UTF-8 text; the file it comes from must be UTF-8 "
+                          "(convert it, e.g. with: iconv -f GBK -t UTF-8); nothing was changed");
 }
 
 QString askAgain(const QString &reason)
@@ -209,6 +222,67 @@ QString dsnNotRegistered(const QString &name)
         .arg(name);
 }
 
+QString dsnNamesNoDriver()
+{
+    return QStringLiteral("its entry names no driver");
+}
+
+QString dsnDriverMissing(const QString &driver)
+{
+    return QStringLiteral("its entry names the driver \"%1\", which is not installed "
+                          "(odbcinst -q -d lists the drivers)")
+        .arg(printable(driver));
+}
+
+QString dsnUnusable(const QString &name, const QString &problem)
+{
+    return QStringLiteral("The ODBC data source %1 is registered, but the driver manager cannot "
+                          "use it: %2. Correct or remove its entry in your odbc.ini (odbcinst -j "
+                          "names the file), then run init-default again")
+        .arg(name, problem);
+}
+
+QString dsnNotRegistrable(const QString &name, const QString &reason)
+{
+    return QStringLiteral("The ODBC data source %1 cannot be registered (%2). Your odbc.ini "
+                          "(odbcinst -j names the file) may hold a damaged entry, such as a "
+                          "section name without its brackets: correct or remove it, then run "
+                          "init-default again")
+        .arg(name, reason);
+}
+
+QString dsnUnusableWarning(const QString &name, const QString &problem)
+{
+    return QStringLiteral("Warning: the ODBC data source \"%1\" is registered, but the driver "
+                          "manager cannot use it: %2; the program cannot connect until it is "
+                          "mended")
+        .arg(printable(name), problem);
+}
+
+QString controlCharacterInName()
+{
+    return QStringLiteral("The name holds a control character (such as a tab or a line feed); "
+                          "nothing was changed");
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString printable(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString settingsReadableByOthers(const QString &path)
 {
     return QStringLiteral("The settings file %1 can be read by other users, although it holds "
@@ -219,13 +293,14 @@ QString settingsReadableByOthers(const QString &path)
 
 QString showFile(const QString &path, bool exists)
 {
-    return exists ? QStringLiteral("Settings file: %1").arg(path)
-                  : QStringLiteral("Settings file: %1 (does not exist)").arg(path);
+    return exists ? QStringLiteral("Settings file: %1").arg(printable(path))
+                  : QStringLiteral("Settings file: %1 (does not exist)").arg(printable(path));
 }
 
 QString showValue(const QString &key, const QString &value)
 {
-    return QStringLiteral("%1: %2").arg(key, value);
+    // A value edited by hand may hold anything; a terminal must not act on it.
+    return QStringLiteral("%1: %2").arg(key, printable(value));
 }
 
 QString showFlag(const QString &what, bool set)

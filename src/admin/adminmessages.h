@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 // Every text that torvenna-admin prints, in one place.
 namespace AdminMessages {
@@ -15,6 +16,8 @@ QString noInput();
 QString echoNotOff();
 QString passwordsDiffer();
 QString controlCharacterInPassword();
+QString passwordTooLong(std::size_t maxBytes);
+QString passwordNotUtf8();
 QString askAgain(const QString &reason);
 QString emptyUnlockPassword();
 QString passwordPrompt();
@@ -45,6 +48,16 @@ QString unlockPasswordCleared();
 QString valueStored(const QString &key);
 QString dsnNotRegistered(const QString &name);
 QString settingsReadableByOthers(const QString &path);
+QString dsnNamesNoDriver();
+QString dsnDriverMissing(const QString &driver);
+QString dsnUnusable(const QString &name, const QString &problem);
+QString dsnNotRegistrable(const QString &name, const QString &reason);
+QString dsnUnusableWarning(const QString &name, const QString &problem);
+QString controlCharacterInName();
+
+bool hasControlCharacter(const QString &text);
+// The text with each control character written as \xNN.
+QString printable(const QString &text);
 
 QString showFile(const QString &path, bool exists);
 QString showValue(const QString &key, const QString &value);

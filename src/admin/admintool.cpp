@@ -153,11 +153,17 @@ void AdminTool::askForUnlockPassword()
 
 void AdminTool::setDataSourceName(const QString &name)
 {
+    // No data source has such a name, and it would break the settings file's line.
+    if (AdminMessages::hasControlCharacter(name))
+        throw AdminError(AdminMessages::controlCharacterInName());
     m_settings.setDataSourceName(name);
     m_out << AdminMessages::valueStored(QStringLiteral("DataSourceName")) << Qt::endl;
-    // Set all the same: the data source may be registered later.
-    if (!DsnRegistry().exists(name))
+    // Set all the same: the data source may be registered or mended later.
+    const DataSourceLookup lookup = DsnRegistry().lookUp(name);
+    if (lookup.state == DataSourceLookup::State::Missing)
         m_err << AdminMessages::dsnNotRegistered(name) << Qt::endl;
+    else if (lookup.state != DataSourceLookup::State::Usable)
+        m_err << AdminMessages::dsnUnusableWarning(name, DsnRegistry::problem(lookup)) << Qt::endl;
 }
 
 void AdminTool::setDatabasePassword()
@@ -181,6 +187,7 @@ void AdminTool::setUnlockPassword()
 
 bool AdminTool::show()
 {
+    m_settings.checkFile();
     const QString path = m_settings.filePath();
     m_out << AdminMessages::showFile(path, QFileInfo::exists(path)) << '\n'
           << AdminMessages::showValue(QStringLiteral("DataSourceName"), m_settings.dataSourceName())

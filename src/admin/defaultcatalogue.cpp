@@ -60,6 +60,8 @@ void DefaultCatalogue::install()
 {
     if (!fitsConnectionString(m_databasePath))
         throw AdminError(AdminMessages::unsafePath(m_databasePath));
+    // Nothing is made while the settings could not be written afterwards.
+    m_settings.checkFile();
     ensureDatabase();
     ensureDataSource();
     ensureSettings();
@@ -132,10 +134,28 @@ int DefaultCatalogue::fill(const QString &file)
 void DefaultCatalogue::ensureDataSource()
 {
     const DsnRegistry registry;
-    if (registry.exists(dsnName())) {
+    const DataSourceLookup lookup = registry.lookUp(dsnName());
+    if (lookup.state == DataSourceLookup::State::Usable) {
         m_out << AdminMessages::dsnPresent(dsnName()) << Qt::endl;
         return;
     }
+    // An entry of the user's own is never rewritten on a guess.
+    if (lookup.state != DataSourceLookup::State::Missing)
+        throw AdminError(AdminMessages::dsnUnusable(dsnName(), DsnRegistry::problem(lookup)));
+    try {
+        registerDataSource(registry);
+    } catch (const AdminError &error) {
+        throw AdminError(AdminMessages::dsnNotRegistrable(dsnName(), error.message()));
+    }
+    // What the program will meet: the driver manager's own view of the entry.
+    const DataSourceLookup registered = registry.lookUp(dsnName());
+    if (registered.state != DataSourceLookup::State::Usable)
+        throw AdminError(AdminMessages::dsnUnusable(dsnName(), DsnRegistry::problem(registered)));
+    m_out << AdminMessages::dsnRegistered(dsnName()) << Qt::endl;
+}
+
+void DefaultCatalogue::registerDataSource(const DsnRegistry &registry)
+{
     registry.registerUserDsn(dsnName(),
         { { QStringLiteral("Description"),
               QStringLiteral("Torvenna catalogue (embedded SQLite database)") },
@@ -146,7 +166,6 @@ void DefaultCatalogue::ensureDataSource()
             { QStringLiteral("Timeout"), busyTimeout },
             // Steps through a result instead of copying it whole first: half the memory.
             { QStringLiteral("StepAPI"), QStringLiteral("1") } });
-    m_out << AdminMessages::dsnRegistered(dsnName()) << Qt::endl;
 }
 
 void DefaultCatalogue::ensureSettings()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class DsnRegistry;
 class QTextStream;
 class Settings;
 
@@ -28,6 +29,7 @@ private:
     // Runs every script into the (still temporary) database file.
     int fill(const QString &file);
     void ensureDataSource();
+    void registerDataSource(const DsnRegistry &registry);
     void ensureSettings();
 
     Settings &m_settings;

@@ -13,12 +13,23 @@ const QString odbcinst = QStringLiteral("odbcinst");
 
 } // namespace
 
-bool DsnRegistry::exists(const QString &name) const
+DataSourceLookup DsnRegistry::lookUp(const QString &name) const
 {
-    QString output;
-    return runOdbcinst(
-               { QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("-n"), name }, &output)
-        == 0;
+    return SqlSession().lookUpDataSource(name);
+}
+
+QString DsnRegistry::problem(const DataSourceLookup &lookup)
+{
+    switch (lookup.state) {
+    case DataSourceLookup::State::NoDriver:
+        return AdminMessages::dsnNamesNoDriver();
+    case DataSourceLookup::State::DriverMissing:
+        return AdminMessages::dsnDriverMissing(lookup.driver);
+    case DataSourceLookup::State::Missing:
+    case DataSourceLookup::State::Usable:
+        break;
+    }
+    return QString();
 }
 
 void DsnRegistry::registerUserDsn(const QString &name, const Attributes &attributes) const

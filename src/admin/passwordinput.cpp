@@ -3,6 +3,7 @@
 #include "adminerror.h"
 #include "adminmessages.h"
 
+#include <QStringDecoder>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -109,12 +110,27 @@ QString PasswordInput::readLine(const QString &prompt) const
         std::fputs(prompt.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
     }
+    // Read up to the line feed, but never more than the limit: a file without
+    // line feeds (or /dev/zero) must not be read whole.
     std::string line;
-    if (!std::getline(std::cin, line))
+    bool ended = true;
+    for (int c; (c = std::cin.get()) != std::char_traits<char>::eof();) {
+        ended = false;
+        if (c == '\n')
+            break;
+        if (line.size() == maxBytes)
+            throw AdminError(AdminMessages::passwordTooLong(maxBytes));
+        line.push_back(char(c));
+    }
+    if (ended)
         throw InputEnded(AdminMessages::noInput());
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    const QString password = QString::fromStdString(line);
+    // Bytes of another encoding (a GBK file) would be stored as U+FFFD.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString password = utf8(QByteArrayView(line.data(), qsizetype(line.size())));
+    if (utf8.hasError())
+        throw AdminError(AdminMessages::passwordNotUtf8());
     for (const QChar c : password) {
         if (c.category() == QChar::Other_Control)
             throw AdminError(AdminMessages::controlCharacterInPassword());

@@ -3,14 +3,18 @@
 #include "adminerror.h"
 
 #include <QString>
+#include <cstddef>
 
 // Reads a password: from the terminal without echo, or, when standard input is
 // not a terminal, one line of it. The line feed and one carriage return before
 // it (a line written on Windows) are removed; any other control character is
-// refused, since the password could then never be typed again.
+// refused, since the password could then never be typed again. The line must
+// be UTF-8 and at most maxBytes long.
 class PasswordInput
 {
 public:
+    static constexpr std::size_t maxBytes = 4096;
+
     // Thrown at the end of the input.
     class InputEnded : public AdminError
     {

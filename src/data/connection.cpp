@@ -45,8 +45,9 @@ void DatabaseConnection::close()
 
 void DatabaseConnection::noteFailure(const OdbcError &error)
 {
-    // The handle still says connected: only the failure tells.
-    if (error.isConnectionLost())
+    // The handle still says connected: the failure tells, or else the driver
+    // when asked (psqlODBC may first report a lost server as HY000).
+    if (error.isConnectionLost() || m_session.handle().isDead())
         m_session.disconnect();
 }
 

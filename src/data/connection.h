@@ -11,8 +11,8 @@ class Settings;
 // The program's one database connection. Creating it loads the ODBC driver
 // manager (DataLayerUnavailable when it is missing); connecting takes the data
 // source, user and password from the settings, one attempt, no prompt. A
-// failure that says the connection is gone closes it, so that the next piece
-// of work connects again.
+// failure after which the connection is gone (by its SQLSTATE or the driver's
+// word) closes it, so that the next piece of work connects again.
 class DatabaseConnection : public QObject
 {
     Q_OBJECT
@@ -43,7 +43,7 @@ public:
             throw;
         }
     }
-    // Closes the connection when the failure says that it is gone.
+    // Closes the connection when the failure or the driver says that it is gone.
     void noteFailure(const OdbcError &error);
 
     odbc::Connection &handle() { return m_session.handle(); }

@@ -80,6 +80,22 @@ QString rowNotUniqueForDelete(qint64 rows)
                           "the same values; nothing was changed")
         .arg(rows);
 }
+QString rowCountUnknownForUpdate()
+{
+    return QStringLiteral("The database did not tell whether the row was updated; nothing was "
+                          "changed");
+}
+QString rowCountUnknownForDelete()
+{
+    return QStringLiteral("The database did not tell whether the row was deleted; nothing was "
+                          "changed");
+}
+QString insertMayHaveBeenSaved(const QString &diagnostic)
+{
+    return diagnostic
+        + QStringLiteral("\nThe connection was lost while the new entry was saved: it may have "
+                         "been saved; search before posting again");
+}
 QString dataSourceNotFound()
 {
     // The driver manager's own words for a name that it does not know.
@@ -96,6 +112,11 @@ QString dataLayerUnavailable()
     return QStringLiteral("Error creating object.  Please verify that the Microsoft Data Access "
                           "Components 2.1 (or later) have been properly installed");
 }
+QString nulInConnectionValue()
+{
+    return QStringLiteral("The data source name, user or password holds a NUL character, which "
+                          "ODBC cannot pass on; nothing was sent");
+}
 QString unknownOdbcError()
 {
     // A failure that the driver manager gave no diagnostic record for.
@@ -111,6 +132,19 @@ QString passwordFileReadable(const QString &path)
 QString settingsNotWritable(const QString &path)
 {
     return QStringLiteral("The settings file \"%1\" cannot be written").arg(path);
+}
+QString settingsNotReadable(const QString &path)
+{
+    return QStringLiteral("The settings file \"%1\" cannot be read (check its owner and "
+                          "permissions)")
+        .arg(path);
+}
+QString notASettingsFile(const QString &path)
+{
+    return QStringLiteral("The file \"%1\" is not a settings file, so it was left as it is; "
+                          "to start again, move it aside (mv \"%1\" \"%1.damaged\") and run: "
+                          "torvenna-admin init-default")
+        .arg(path);
 }
 QString hashLibraryUnavailable()
 {
@@ -142,11 +176,26 @@ QString trimDiagnostic(QString text)
 
 QString joinDiagnostics(const QStringList &diagnostics)
 {
-    QStringList lines;
-    for (const QString &diagnostic : diagnostics)
-        if (QString line = trimDiagnostic(diagnostic); !line.isEmpty())
+    // psqlODBC joins its texts with ";" and a line feed, and may repeat one in
+    // a second record ("The connection has been lost" twice): each line once.
+    QStringList lines, seen;
+    for (const QString &diagnostic : diagnostics) {
+        for (const QString &line : trimDiagnostic(diagnostic).split(u'\n')) {
+            QString key = line.trimmed();
+            if (key.endsWith(u';'))
+                key.chop(1);
+            key = trimDiagnostic(key);
+            if (key.isEmpty() || seen.contains(key))
+                continue;
+            seen << key;
             lines << line;
-    return lines.join(u'\n');
+        }
+    }
+    QString text = lines.join(u'\n');
+    // The separator of a line that was left out.
+    if (text.endsWith(u';'))
+        text = trimDiagnostic(text.chopped(1));
+    return text;
 }
 
 } // namespace Messages

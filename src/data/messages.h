@@ -25,11 +25,17 @@ QString rowNotFoundForUpdate();
 QString rowNotFoundForDelete();
 QString rowNotUniqueForUpdate(qint64 rows);
 QString rowNotUniqueForDelete(qint64 rows);
+QString rowCountUnknownForUpdate();
+QString rowCountUnknownForDelete();
+QString insertMayHaveBeenSaved(const QString &diagnostic);
 QString dataSourceNotFound();
 QString dataLayerUnavailable();
+QString nulInConnectionValue();
 QString unknownOdbcError();
 QString passwordFileReadable(const QString &path);
 QString settingsNotWritable(const QString &path);
+QString settingsNotReadable(const QString &path);
+QString notASettingsFile(const QString &path);
 QString hashLibraryUnavailable();
 QString hashOutOfMemory();
 
@@ -38,7 +44,8 @@ QString prefixed(const QString &objectName, const QString &text);
 
 // Driver diagnostics lose trailing blanks, control characters and full stops.
 QString trimDiagnostic(QString text);
-// The diagnostics of one failure, each trimmed, one a line; empty ones are left out.
+// The diagnostics of one failure, each trimmed, one a line; empty ones and
+// repeated lines are left out.
 QString joinDiagnostics(const QStringList &diagnostics);
 
 } // namespace Messages

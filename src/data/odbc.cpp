@@ -16,6 +16,16 @@ SQLCHAR *sqlText(QByteArray &bytes)
     return reinterpret_cast<SQLCHAR *>(bytes.data());
 }
 
+// Connection strings and names go as SQL_NTS: their lengths are SQLSMALLINT,
+// which would wrap past 32,767 bytes and cut the value without a word. A NUL
+// would cut it just the same, so such a value is refused.
+QByteArray terminated(const QString &text)
+{
+    if (text.contains(QChar(0)))
+        throw DataError(Messages::nulInConnectionValue());
+    return text.toUtf8();
+}
+
 SqlType fromOdbcType(SQLSMALLINT type)
 {
     switch (type) {
@@ -180,6 +190,31 @@ Environment::Environment(const QString &libraryFileName)
         raise(api(), SQL_HANDLE_ENV, m_env.env);
 }
 
+QList<QPair<QString, QString>> Environment::dataSources() const
+{
+    QList<QPair<QString, QString>> sources;
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1], driver[512];
+    SQLSMALLINT nameLength = 0, driverLength = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; succeeded(api().DataSources(handle(), direction,
+             name, sizeof name, &nameLength, driver, sizeof driver, &driverLength));
+         direction = SQL_FETCH_NEXT)
+        sources.append({ QString::fromUtf8(reinterpret_cast<const char *>(name)),
+            QString::fromUtf8(reinterpret_cast<const char *>(driver)) });
+    return sources;
+}
+
+QStringList Environment::drivers() const
+{
+    QStringList names;
+    SQLCHAR name[512], attributes[2048];
+    SQLSMALLINT nameLength = 0, attributesLength = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; succeeded(api().Drivers(handle(), direction,
+             name, sizeof name, &nameLength, attributes, sizeof attributes, &attributesLength));
+         direction = SQL_FETCH_NEXT)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(name));
+    return names;
+}
+
 Environment::~Environment() = default;
 
 Connection::Connection(Environment &env)
@@ -200,9 +235,9 @@ void Connection::connect(const QString &dsn, const QString &user, const QString 
 {
     if (m_connected)
         return;
-    QByteArray d = dsn.toUtf8(), u = user.toUtf8(), p = password.toUtf8();
-    const SQLRETURN rc = api().Connect(m_dbc, sqlText(d), SQLSMALLINT(d.size()), sqlText(u),
-        SQLSMALLINT(u.size()), sqlText(p), SQLSMALLINT(p.size()));
+    QByteArray d = terminated(dsn), u = terminated(user), p = terminated(password);
+    const SQLRETURN rc
+        = api().Connect(m_dbc, sqlText(d), SQL_NTS, sqlText(u), SQL_NTS, sqlText(p), SQL_NTS);
     if (!succeeded(rc))
         raise(api(), SQL_HANDLE_DBC, m_dbc);
     m_connected = true;
@@ -212,11 +247,11 @@ void Connection::driverConnect(const QString &connectionString)
 {
     if (m_connected)
         return;
-    QByteArray s = connectionString.toUtf8();
+    QByteArray s = terminated(connectionString);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = api().DriverConnect(m_dbc, nullptr, sqlText(s), SQLSMALLINT(s.size()), out,
-        sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = api().DriverConnect(
+        m_dbc, nullptr, sqlText(s), SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
     if (!succeeded(rc))
         raise(api(), SQL_HANDLE_DBC, m_dbc);
     m_connected = true;
@@ -226,8 +261,28 @@ void Connection::disconnect()
 {
     if (!m_connected)
         return;
-    api().Disconnect(m_dbc);
     m_connected = false;
+    if (succeeded(api().Disconnect(m_dbc)))
+        return;
+    // Refused, e.g. with a transaction still open: roll it back and ask again.
+    if (succeeded(api().EndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK))
+        && succeeded(api().Disconnect(m_dbc)))
+        return;
+    // Still connected as far as the driver manager knows, where a connect
+    // would be refused: the next one starts on a new handle. The old one is
+    // freed if the driver manager lets it go.
+    api().FreeHandle(SQL_HANDLE_DBC, m_dbc);
+    m_dbc = SQL_NULL_HDBC;
+    api().AllocHandle(SQL_HANDLE_DBC, m_env.handle(), &m_dbc);
+}
+
+bool Connection::isDead() const
+{
+    if (!m_connected)
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN rc = api().GetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return succeeded(rc) && dead == SQL_CD_TRUE;
 }
 
 QString Connection::info(SQLUSMALLINT infoType) const
@@ -297,9 +352,8 @@ void Statement::execute(const QString &sql)
 
 void Statement::primaryKeys(const QString &table)
 {
-    QByteArray t = table.toUtf8();
-    const SQLRETURN rc
-        = m_api.PrimaryKeys(m_stmt, nullptr, 0, nullptr, 0, sqlText(t), SQLSMALLINT(t.size()));
+    QByteArray t = terminated(table);
+    const SQLRETURN rc = m_api.PrimaryKeys(m_stmt, nullptr, 0, nullptr, 0, sqlText(t), SQL_NTS);
     if (!succeeded(rc))
         raise(m_api, SQL_HANDLE_STMT, m_stmt);
 }

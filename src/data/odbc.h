@@ -6,7 +6,10 @@
 #include "odbcapi.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -27,6 +30,12 @@ public:
 
     const Api &api() const { return m_library.api(); }
     SQLHENV handle() const { return m_env.env; }
+
+    // The data sources (user and system) as the driver manager lists them:
+    // name and the driver that each entry names.
+    QList<QPair<QString, QString>> dataSources() const;
+    // The names of the installed drivers.
+    QStringList drivers() const;
 
 private:
     // Owns the handle from its allocation on, so that a constructor that
@@ -61,8 +70,13 @@ public:
     void connect(const QString &dsn, const QString &user, const QString &password);
     // A connection string, for tools that create a database file.
     void driverConnect(const QString &connectionString);
+    // Always ends with the connection closed: one that the driver manager
+    // refuses to close is rolled back first, and at worst replaced by a new handle.
     void disconnect();
     bool isConnected() const { return m_connected; }
+    // Whether the driver says that the connection is gone (SQL_ATTR_CONNECTION_DEAD),
+    // whatever SQLSTATE the failure that showed it had.
+    bool isDead() const;
 
     QString info(SQLUSMALLINT infoType) const;
     // An information type whose value is a bit mask; 0 when the driver does not say.

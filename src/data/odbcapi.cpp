@@ -23,6 +23,9 @@ Library::Library(const QString &fileName)
     resolve(m_api.DriverConnect, "SQLDriverConnect");
     resolve(m_api.Disconnect, "SQLDisconnect");
     resolve(m_api.SetConnectAttr, "SQLSetConnectAttr");
+    resolve(m_api.GetConnectAttr, "SQLGetConnectAttr");
+    resolve(m_api.DataSources, "SQLDataSources");
+    resolve(m_api.Drivers, "SQLDrivers");
     resolve(m_api.EndTran, "SQLEndTran");
     resolve(m_api.GetInfo, "SQLGetInfo");
     resolve(m_api.ExecDirect, "SQLExecDirect");

@@ -58,6 +58,22 @@ std::vector<int> RowWriter::primaryKey(
     return key;
 }
 
+void RowWriter::requireOneRow(qint64 rows, Write write)
+{
+    const bool update = write == Write::Update;
+    if (rows == 0)
+        throw DataError(
+            update ? Messages::rowNotFoundForUpdate() : Messages::rowNotFoundForDelete());
+    // Rows that hold the same values as this one are not this one to change.
+    if (rows > 1)
+        throw DataError(
+            update ? Messages::rowNotUniqueForUpdate(rows) : Messages::rowNotUniqueForDelete(rows));
+    // A count the driver does not know (-1) is no proof that the row was written.
+    if (rows != 1)
+        throw DataError(
+            update ? Messages::rowCountUnknownForUpdate() : Messages::rowCountUnknownForDelete());
+}
+
 QString RowWriter::quoted(const QString &name) const
 {
     const QString q = m_connection.identifierQuote();
@@ -82,7 +98,22 @@ void RowWriter::bind(odbc::Statement &statement, const Field &field, const DbVal
 
 RowWriter::Values RowWriter::insert(const Values &values, const std::vector<bool> &assigned)
 {
-    return m_connection.run([&] { return insertRow(values, assigned); });
+    return m_connection.run([&] {
+        // The row and its read-back are one unit: a failure before the commit
+        // leaves nothing behind, so that posting again makes no second entry.
+        odbc::Transaction transaction(m_connection.handle());
+        Values row = insertRow(values, assigned);
+        try {
+            transaction.commit();
+        } catch (const OdbcError &error) {
+            // Whether a commit whose answer was lost took effect nobody knows.
+            if (!error.isConnectionLost() && !m_connection.handle().isDead())
+                throw;
+            throw OdbcError(Messages::insertMayHaveBeenSaved(error.message()), error.sqlState(),
+                error.nativeError());
+        }
+        return row;
+    });
 }
 
 RowWriter::Values RowWriter::insertRow(const Values &values, const std::vector<bool> &assigned)
@@ -99,21 +130,22 @@ RowWriter::Values RowWriter::insertRow(const Values &values, const std::vector<b
     sql += names.isEmpty()
         ? QStringLiteral(" DEFAULT VALUES")
         : QStringLiteral(" (%1) VALUES (%2)").arg(names.join(u", "), marks.join(u", "));
-    const int keyColumn = m_keyColumns.size() == 1 ? m_keyColumns.front() : -1;
-    const bool returning
-        = keyColumn >= 0 && m_connection.dbms() == DatabaseConnection::Dbms::PostgreSQL;
+    // PostgreSQL gives the new row back from the insert itself.
+    const bool returning = m_connection.dbms() == DatabaseConnection::Dbms::PostgreSQL;
     if (returning)
-        sql += QStringLiteral(" RETURNING %1")
-                   .arg(quoted(m_fields[size_t(keyColumn)]->fieldName()));
+        sql += QStringLiteral(" RETURNING *");
 
     odbc::Statement statement(m_connection.handle());
     for (int i : sent)
         bind(statement, *m_fields[size_t(i)], values[size_t(i)]);
     statement.execute(sql);
+    if (returning)
+        return returnedRow(statement, values);
 
+    const int keyColumn = m_keyColumns.size() == 1 ? m_keyColumns.front() : -1;
     if (keyColumn < 0)
         return values;
-    const DbValue key = newKey(statement, returning);
+    const DbValue key = newKey();
     if (!key)
         return values;
     if (std::optional<Values> row = reread(keyColumn, key))
@@ -123,10 +155,23 @@ RowWriter::Values RowWriter::insertRow(const Values &values, const std::vector<b
     return result;
 }
 
-DbValue RowWriter::newKey(odbc::Statement &insert, bool returning)
+RowWriter::Values RowWriter::returnedRow(odbc::Statement &insert, const Values &sent)
 {
-    if (returning)
-        return insert.fetch() ? insert.value(1) : std::nullopt;
+    const std::vector<ColumnDescription> columns = insert.describeColumns();
+    Values row = sent; // a field that is no column of the table keeps what was sent
+    if (!insert.fetch())
+        return row;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const DbValue value = insert.value(int(c + 1));
+        for (const auto &f : m_fields)
+            if (f->fieldName().compare(columns[c].name, Qt::CaseInsensitive) == 0)
+                row[size_t(f->index())] = value;
+    }
+    return row;
+}
+
+DbValue RowWriter::newKey()
+{
     if (m_connection.dbms() == DatabaseConnection::Dbms::SQLite) {
         odbc::Statement statement(m_connection.handle());
         statement.execute(QStringLiteral("SELECT last_insert_rowid()"));
@@ -201,12 +246,7 @@ void RowWriter::update(const RowStore &store, RowStore::RowId original, const Va
         const QString where = locate(statement, store, original, written);
         statement.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoted(m_table), sets.join(u", "), where));
-        const qint64 rows = statement.rowCount();
-        if (rows == 0)
-            throw DataError(Messages::rowNotFoundForUpdate());
-        // Rows that hold the same values as this one are not this one to change.
-        if (rows > 1)
-            throw DataError(Messages::rowNotUniqueForUpdate(rows));
+        requireOneRow(statement.rowCount(), Write::Update);
         transaction.commit();
     });
 }
@@ -218,11 +258,7 @@ void RowWriter::remove(const RowStore &store, RowStore::RowId original)
         odbc::Statement statement(m_connection.handle());
         const QString where = locate(statement, store, original, {});
         statement.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), where));
-        const qint64 rows = statement.rowCount();
-        if (rows == 0)
-            throw DataError(Messages::rowNotFoundForDelete());
-        if (rows > 1)
-            throw DataError(Messages::rowNotUniqueForDelete(rows));
+        requireOneRow(statement.rowCount(), Write::Delete);
         transaction.commit();
     });
 }

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringList>
+#include <QStringView>
 #include <utility>
 
 namespace {
@@ -22,6 +24,32 @@ const QString unlockPasswordKey = QStringLiteral("UnlockPassword");
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions privateFolder
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Four short values and their keys; anything far larger is something else.
+constexpr qint64 maxFileBytes = 1024 * 1024;
+
+// UTF-8 text whose lines are all blank, comments, [section] headers or
+// key=value pairs, as QSettings reads them without a format error.
+bool isIniText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (utf8.hasError() || text.contains(QChar(0)))
+        return false;
+    bool continued = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        const bool continuation = continued;
+        continued = line.endsWith(u'\\') || line.endsWith(u"\\\r");
+        if (continuation)
+            continue;
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') ? !line.endsWith(u']') : !line.contains(u'='))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -62,7 +90,7 @@ QString Settings::databasePassword() const
 
 bool Settings::hasDatabasePassword() const
 {
-    return !value(databasePasswordKey).isEmpty();
+    return !valueIfReadable(databasePasswordKey).isEmpty();
 }
 
 bool Settings::readableByOthers() const
@@ -77,18 +105,18 @@ bool Settings::readableByOthers() const
 
 bool Settings::hasUnlockPassword() const
 {
-    return PasswordHash::isHash(value(unlockPasswordKey));
+    return PasswordHash::isHash(valueIfReadable(unlockPasswordKey));
 }
 
 bool Settings::unlockPasswordDamaged() const
 {
-    const QString stored = value(unlockPasswordKey);
+    const QString stored = valueIfReadable(unlockPasswordKey);
     return !stored.isEmpty() && !PasswordHash::isHash(stored);
 }
 
 bool Settings::checkUnlockPassword(const QString &candidate) const
 {
-    const QString stored = value(unlockPasswordKey);
+    const QString stored = valueIfReadable(unlockPasswordKey);
     return !stored.isEmpty() && PasswordHash::verify(stored, candidate);
 }
 
@@ -117,11 +145,34 @@ void Settings::clearUnlockPassword()
     remove(unlockPasswordKey);
 }
 
+void Settings::checkFile() const
+{
+    const QFileInfo info(m_filePath);
+    if (!info.exists())
+        return;
+    // QSettings reads an unreadable file as an empty one.
+    QFile file(m_filePath);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        throw DataError(Messages::settingsNotReadable(m_filePath));
+    // QSettings would read what it can of a damaged file and write back only
+    // that; it reports the damage once per process, so the file is checked here.
+    if (file.size() > maxFileBytes || !isIniText(file.read(maxFileBytes)))
+        throw DataError(Messages::notASettingsFile(m_filePath));
+}
+
 QString Settings::value(const QString &key) const
+{
+    checkFile();
+    return valueIfReadable(key);
+}
+
+QString Settings::valueIfReadable(const QString &key) const
 {
     // A fresh QSettings per call, so that a change by another process shows at once.
     const QSettings settings(m_filePath, QSettings::IniFormat);
     const QVariant v = settings.value(key);
+    if (settings.status() != QSettings::NoError)
+        return QString();
     // An unquoted comma in a hand-edited file makes QSettings read a list.
     if (v.typeId() == QMetaType::QStringList)
         return v.toStringList().join(u',');
@@ -130,6 +181,7 @@ QString Settings::value(const QString &key) const
 
 void Settings::setValue(const QString &key, const QString &value)
 {
+    checkFile();
     preparePrivateFile();
     QSettings settings(m_filePath, QSettings::IniFormat);
     settings.setValue(key, value);
@@ -138,6 +190,7 @@ void Settings::setValue(const QString &key, const QString &value)
 
 void Settings::remove(const QString &key)
 {
+    checkFile();
     preparePrivateFile();
     QSettings settings(m_filePath, QSettings::IniFormat);
     settings.remove(key);

@@ -21,13 +21,18 @@ public:
     static QString defaultFilePath();
     const QString &filePath() const { return m_filePath; }
 
-    // A missing key reads as an empty text.
+    // Throws DataError when the file exists but cannot be read, or cannot be
+    // read as settings (the file is then left as it is); a missing file is fine.
+    void checkFile() const;
+
+    // A missing key reads as an empty text. Each throws as checkFile() does.
     QString dataSourceName() const;
     QString databaseUser() const;
     // Throws DataError (Messages::passwordFileReadable) when the key is set and
     // the file can be read by group or others.
     QString databasePassword() const;
-    // Whether a non-empty database password is stored; never throws.
+    // Whether a non-empty database password is stored; never throws (a file
+    // that cannot be read holds none).
     bool hasDatabasePassword() const;
     // Whether group or others can read the file (it then keeps no secret).
     bool readableByOthers() const;
@@ -42,7 +47,8 @@ public:
     bool checkUnlockPassword(const QString &candidate) const;
 
     // Each setter writes the file at once and keeps it at mode 0600; it throws
-    // DataError when the folder or the file cannot be written.
+    // DataError when the folder or the file cannot be written, and as
+    // checkFile() does, before it changes anything.
     void setDataSourceName(const QString &value);
     void setDatabaseUser(const QString &value);
     void setDatabasePassword(const QString &value);
@@ -51,6 +57,7 @@ public:
 
 private:
     QString value(const QString &key) const;
+    QString valueIfReadable(const QString &key) const;
     void setValue(const QString &key, const QString &value);
     void remove(const QString &key);
     // Creates the folder (0700) and an empty file (0600) before QSettings writes.

@@ -2,6 +2,9 @@
 
 #include "odbc.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 QString defaultDriverManager()
 {
 #ifdef Q_OS_WIN
@@ -32,6 +35,26 @@ void SqlSession::driverConnect(const QString &connectionString)
 void SqlSession::disconnect()
 {
     m_connection->disconnect();
+}
+
+DataSourceLookup SqlSession::lookUpDataSource(const QString &name) const
+{
+    DataSourceLookup lookup;
+    for (const auto &[source, driver] : m_environment->dataSources()) {
+        if (source.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        lookup.driver = driver;
+        // An entry may name an installed driver or the driver's library file.
+        if (driver.isEmpty())
+            lookup.state = DataSourceLookup::State::NoDriver;
+        else if (m_environment->drivers().contains(driver, Qt::CaseInsensitive)
+            || (QDir::isAbsolutePath(driver) && QFileInfo(driver).isFile()))
+            lookup.state = DataSourceLookup::State::Usable;
+        else
+            lookup.state = DataSourceLookup::State::DriverMissing;
+        return lookup;
+    }
+    return lookup;
 }
 
 bool SqlSession::isConnected() const

@@ -15,6 +15,15 @@ class Statement;
 // The file name of the ODBC driver manager that is loaded unless another is given.
 QString defaultDriverManager();
 
+// How the driver manager sees a data source name: not at all, usable, or
+// listed with an entry that a connect would still report as not found.
+struct DataSourceLookup
+{
+    enum class State { Missing, Usable, NoDriver, DriverMissing };
+    State state = State::Missing;
+    QString driver; // as the entry names it
+};
+
 // One connection with an environment of its own, for the data layer and for
 // tools that run plain statements. Creating it loads the driver manager
 // (DataLayerUnavailable when it is missing); failures throw OdbcError with the
@@ -36,6 +45,9 @@ public:
 
     // Runs a statement without parameters or results.
     void execute(const QString &sql);
+
+    // Asks the driver manager itself (not odbcinst) about a data source.
+    DataSourceLookup lookUpDataSource(const QString &name) const;
 
     // For the data layer's own statements.
     odbc::Connection &handle() { return *m_connection; }

@@ -23,11 +23,16 @@ Transaction::Transaction(Connection &connection)
 
 Transaction::~Transaction()
 {
-    // A failed rollback (a lost connection) leaves nothing to undo.
-    if (m_open)
-        m_connection.api().EndTran(SQL_HANDLE_DBC, m_connection.handle(), SQL_ROLLBACK);
-    if (!succeeded(setAutocommit(m_connection, true)))
+    // A rollback that fails leaves the connection in a state nobody knows:
+    // it is closed, and the next use connects again.
+    const bool rolledBack = !m_open
+        || succeeded(
+            m_connection.api().EndTran(SQL_HANDLE_DBC, m_connection.handle(), SQL_ROLLBACK));
+    if (!rolledBack || !succeeded(setAutocommit(m_connection, true))) {
         m_connection.disconnect();
+        // A handle keeps its attributes for the next connect.
+        setAutocommit(m_connection, true);
+    }
 }
 
 void Transaction::commit()

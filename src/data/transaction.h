@@ -7,8 +7,8 @@ class Connection;
 // A transaction on a connection that otherwise commits every statement by
 // itself: autocommit is off from construction until commit() or the
 // destructor, which rolls back what was not committed. A connection whose
-// autocommit cannot be turned back on is disconnected, so that no later write
-// is left uncommitted.
+// rollback fails, or whose autocommit cannot be turned back on, is
+// disconnected, so that no later write is left uncommitted.
 class Transaction
 {
 public:

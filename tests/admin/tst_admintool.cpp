@@ -12,14 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,6 +107,13 @@ private slots:
     void signalAtAPromptTurnsTheEchoBackOn();
     void showPrintsNoSecret();
     void showReportsADamagedUnlockPassword();
+    void showEscapesControlCharacters();
+    void damagedSettingsAreLeftAsTheyAre_data();
+    void damagedSettingsAreLeftAsTheyAre();
+    void unreadableSettingsAreNamed_data();
+    void unreadableSettingsAreNamed();
+    void unusableDataSourceIsReported_data();
+    void unusableDataSourceIsReported();
     void badArguments_data();
     void badArguments();
 
@@ -428,6 +438,9 @@ void TestAdminTool::settersReadStandardInput_data()
         << Check([](const Settings &s) {
                return s.checkUnlockPassword(u"Ab1"_qs) && !s.checkUnlockPassword(u"Ab1\r"_qs);
            });
+    QTest::newRow("set-password of 4096 bytes")
+        << QStringList { u"set-password"_qs } << QByteArray(4096, 'p') + '\n'
+        << Check([](const Settings &s) { return s.databasePassword() == QString(4096, u'p'); });
     QTest::newRow("set-password empty line")
         << QStringList { u"set-password"_qs } << QByteArray("\n")
         << Check([](const Settings &s) { return !s.hasDatabasePassword(); });
@@ -486,6 +499,15 @@ void TestAdminTool::passwordInputFailures_data()
         << "set-password" << QByteArray("pw\r\r\n") << "control character";
     QTest::newRow("set-unlock-password, escape sequence")
         << "set-unlock-password" << QByteArray("\x1b[A31415\n") << "control character";
+    QTest::newRow("set-password, GBK")
+        << "set-password" << QByteArray("\xc3\xdc\xc2\xeb\n") << "must be UTF-8";
+    QTest::newRow("set-unlock-password, cut UTF-8")
+        << "set-unlock-password" << QByteArray("\xe5\xaf\n") << "must be UTF-8";
+    QTest::newRow("set-password, 4097 bytes") << "set-password" << QByteArray(4097, 'a') + '\n'
+                                              << "longer than 4096 bytes";
+    // Refused after the first 4 KiB, not after reading all of it.
+    QTest::newRow("set-password, 64 MiB without line feed")
+        << "set-password" << QByteArray(64 << 20, 'a') << "longer than 4096 bytes";
 }
 
 void TestAdminTool::passwordInputFailures()
@@ -772,6 +794,167 @@ void TestAdminTool::showReportsADamagedUnlockPassword()
     QVERIFY2(lines.last().startsWith(u"UnlockPassword: damaged"), qPrintable(lines.last()));
     QVERIFY2(lines.last().contains(u"set-unlock-password"), qPrintable(lines.last()));
     QVERIFY(!shown.out.contains(u"$argon2"));
+}
+
+void TestAdminTool::showEscapesControlCharacters()
+{
+    // As an editor may leave them: an escape sequence and a bell in the values.
+    QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).path()));
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nDataSourceName=\"a\\x1b[2Jb\"\nDatabaseUser=\"x\\ay\"\n");
+    file.close();
+    QVERIFY(QFile::setPermissions(settingsPath(), ownerOnly));
+    QCOMPARE(Settings(settingsPath()).dataSourceName(), u"a\x1b[2Jb"_qs);
+
+    const Run shown = run({ u"show"_qs });
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(shown.out.contains(u"DataSourceName: a\\x1b[2Jb"_qs), qPrintable(shown.out));
+    QVERIFY2(shown.out.contains(u"DatabaseUser: x\\x07y"_qs), qPrintable(shown.out));
+    for (const QChar c : shown.out)
+        QVERIFY(c == u'\n' || c.category() != QChar::Other_Control);
+
+    const QByteArray before = contentsOf(settingsPath());
+    const Run refused = run({ u"set-dsn"_qs, u"Office\nServer"_qs });
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(u"control character"), qPrintable(refused.err));
+    QCOMPARE(contentsOf(settingsPath()), before);
+}
+
+void TestAdminTool::damagedSettingsAreLeftAsTheyAre_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("set-user") << QStringList { u"set-user"_qs, u"bob"_qs } << QByteArray();
+    QTest::newRow("set-dsn") << QStringList { u"set-dsn"_qs, dsn } << QByteArray();
+    QTest::newRow("set-password") << QStringList { u"set-password"_qs } << QByteArray("pw\n");
+    QTest::newRow("set-unlock-password")
+        << QStringList { u"set-unlock-password"_qs } << QByteArray("31415\n");
+    QTest::newRow("clear-unlock-password")
+        << QStringList { u"clear-unlock-password"_qs } << QByteArray();
+    QTest::newRow("show") << QStringList { u"show"_qs } << QByteArray();
+    QTest::newRow("init-default") << QStringList { u"init-default"_qs } << QByteArray();
+}
+
+void TestAdminTool::damagedSettingsAreLeftAsTheyAre()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+
+    QByteArray junk(3000, '\0');
+    QRandomGenerator random(18);
+    random.fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).path()));
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(junk);
+    file.close();
+    const QFileDevice::Permissions mode = ownerOnly | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(settingsPath(), mode));
+
+    const Run result = run(arguments, input);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(u"\"%1\" is not a settings file"_qs.arg(settingsPath())),
+        qPrintable(result.err));
+    QVERIFY2(result.err.contains(u"init-default"), qPrintable(result.err));
+    QCOMPARE(contentsOf(settingsPath()), junk);
+    QCOMPARE(modeOf(settingsPath()), mode);
+    QVERIFY(!QFile::exists(databasePath()));
+}
+
+void TestAdminTool::unreadableSettingsAreNamed_data()
+{
+    damagedSettingsAreLeftAsTheyAre_data();
+}
+
+// A file its owner cannot read (mode 000): root reads anything, so the tool
+// then runs as nobody, from a copy and a home where nobody can reach them.
+void TestAdminTool::unreadableSettingsAreNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+
+    const bool asRoot = geteuid() == 0;
+    const passwd *nobody = getpwnam("nobody");
+    if (asRoot && !nobody)
+        QSKIP("no user nobody to run the tool as");
+    QTemporaryDir place(u"/tmp/torvenna-unreadable-XXXXXX"_qs);
+    QVERIFY(place.isValid());
+    const QString tool = place.filePath(u"torvenna-admin"_qs);
+    QVERIFY(QFile::copy(QStringLiteral(TORVENNA_ADMIN_BINARY), tool));
+    const QString home = place.filePath(u"home"_qs);
+    const QString settings = home + u"/config/Torvenna/laws.ini"_qs;
+    Settings(settings).setDatabaseUser(u"kept"_qs);
+    const QByteArray before = contentsOf(settings);
+    QVERIFY(QFile::setPermissions(settings, QFileDevice::Permissions()));
+    if (asRoot) {
+        QVERIFY(chmod(QFile::encodeName(place.path()).constData(), 0755) == 0);
+        for (const QString &path :
+            { home, home + u"/config"_qs, QFileInfo(settings).path(), settings })
+            QVERIFY(
+                chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+    }
+
+    QProcessEnvironment environment = m_environment;
+    environment.insert(u"HOME"_qs, home);
+    environment.insert(u"XDG_CONFIG_HOME"_qs, home + u"/config"_qs);
+    environment.insert(u"XDG_DATA_HOME"_qs, home + u"/data"_qs);
+    environment.remove(u"XDG_RUNTIME_DIR"_qs);
+    environment.remove(u"TMPDIR"_qs);
+    const QString program = asRoot ? u"runuser"_qs : tool;
+    const QStringList runArguments
+        = asRoot ? QStringList { u"-u"_qs, u"nobody"_qs, u"--"_qs, tool } + arguments : arguments;
+    const TestSupport::ProcessOutput result
+        = TestSupport::runProcess(program, runArguments, { environment, input, {}, 120000 });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(u"The settings file \"%1\" cannot be read"_qs.arg(settings)),
+        qPrintable(result.err));
+    QVERIFY(QFile::setPermissions(settings, ownerOnly));
+    QCOMPARE(contentsOf(settings), before);
+}
+
+void TestAdminTool::unusableDataSourceIsReported_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("listed"); // by odbcinst
+    QTest::newRow("no driver") << QByteArray("[TorvennaCatalogue]\nDatabase=/nowhere.db\n")
+                               << u"names no driver"_qs << true;
+    QTest::newRow("driver not installed")
+        << QByteArray("[TorvennaCatalogue]\nDriver=SQLite9\nDatabase=/nowhere.db\n")
+        << u"names the driver \"SQLite9\", which is not installed"_qs << true;
+    // Neither odbcinst nor the driver manager reads it, and odbcinst cannot add another.
+    QTest::newRow("no opening bracket")
+        << QByteArray("TorvennaCatalogue]\nDriver=SQLite3\nDatabase=/nowhere.db\n")
+        << u"may hold a damaged entry"_qs << false;
+}
+
+// odbcinst lists these entries, while a connect reports the name as not found.
+void TestAdminTool::unusableDataSourceIsReported()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, problem);
+    QFETCH(bool, listed);
+
+    // First in the file, where a broken line is no part of another entry.
+    QFile ini(m_odbcIni);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(entry + '\n' + m_sharedOdbcIni);
+    ini.close();
+    const QByteArray before = contentsOf(m_odbcIni);
+
+    const Run first = run({ u"init-default"_qs });
+    QCOMPARE(first.exitCode, 1);
+    QVERIFY2(first.err.contains(problem), qPrintable(first.err));
+    QVERIFY2(first.err.contains(u"odbcinst -j"), qPrintable(first.err));
+    QVERIFY(!first.out.contains(u"left as it is"));
+    QCOMPARE(contentsOf(m_odbcIni), before);
+
+    const Run set = run({ u"set-dsn"_qs, dsn });
+    QCOMPARE(set.exitCode, 0);
+    QVERIFY2(set.err.contains(u"Warning"), qPrintable(set.err));
+    if (listed)
+        QVERIFY2(set.err.contains(problem), qPrintable(set.err));
 }
 
 void TestAdminTool::badArguments_data()

@@ -441,6 +441,14 @@ void TestDataLogic::joinDiagnostics_data()
     QTest::newRow("empty records left out")
         << QStringList { "", "first.", " \n", "second" } << "first\nsecond";
     QTest::newRow("nothing to say") << QStringList { " ", "." } << "";
+    QTest::newRow("a line repeated in one record")
+        << QStringList { "The connection has been lost;\nThe connection has been lost\n" }
+        << "The connection has been lost";
+    QTest::newRow("a record repeated")
+        << QStringList { "Server closed the connection.", "Server closed the connection" }
+        << "Server closed the connection";
+    QTest::newRow("repeated line between others")
+        << QStringList { "first;\nlost;\nlast", "lost" } << "first;\nlost;\nlast";
 }
 
 void TestDataLogic::joinDiagnostics()

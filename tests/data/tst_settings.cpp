@@ -1,14 +1,22 @@
+#include "catalogue.h"
+#include "data/connection.h"
 #include "data/dataerror.h"
 #include "data/passwordhash.h"
 #include "data/settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +60,9 @@ private slots:
     void everySetterLeavesThePrivateMode();
     void createsMissingFolderPrivately();
     void unwritableFileIsAFailure();
+    void fileThatIsNoSettingsIsKept_data();
+    void fileThatIsNoSettingsIsKept();
+    void unreadableFileIsNamed();
 
     void readableFileRefusesTheDatabasePassword_data();
     void readableFileRefusesTheDatabasePassword();
@@ -210,6 +221,77 @@ void TestSettings::unwritableFileIsAFailure()
     } catch (const DataError &error) {
         QVERIFY2(error.message().contains(path()), qPrintable(error.message()));
     }
+}
+
+void TestSettings::fileThatIsNoSettingsIsKept_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QByteArray junk(2048, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
+    QTest::newRow("random bytes") << junk;
+    // QSettings would keep the key and drop the stray line on the next write.
+    QTest::newRow("a stray line") << QByteArray("[General]\nDataSourceName=Office\nnotes\n");
+}
+
+void TestSettings::fileThatIsNoSettingsIsKept()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY(QDir().mkpath(QFileInfo(path()).path()));
+    writeFile(path(), text);
+    QVERIFY(QFile::setPermissions(path(), ownerOnly | QFileDevice::ReadGroup));
+    Settings settings(path());
+    const QString expected = u"The file \"%1\" is not a settings file"_qs.arg(path());
+    const std::function<void()> uses[] = {
+        [&] { settings.dataSourceName(); },
+        [&] { settings.databaseUser(); },
+        [&] { settings.setDatabaseUser(u"bob"_qs); },
+        [&] { settings.setUnlockPassword(u"31415"_qs); },
+        [&] { settings.clearUnlockPassword(); },
+    };
+    for (const auto &use : uses) {
+        try {
+            use();
+            QFAIL(qPrintable(u"a damaged file was used, step %1"_qs.arg(&use - uses)));
+        } catch (const DataError &error) {
+            QVERIFY2(error.message().startsWith(expected), qPrintable(error.message()));
+            QVERIFY(error.message().contains(u"init-default"));
+        }
+    }
+    QVERIFY(!settings.hasUnlockPassword());
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), text);
+    QCOMPARE(modeOf(path()), ownerOnly | QFileDevice::ReadGroup);
+}
+
+// Mode 000: root reads it all the same, so the reads run as nobody then.
+void TestSettings::unreadableFileIsNamed()
+{
+    QTemporaryDir place(u"/tmp/torvenna-settings-XXXXXX"_qs);
+    QVERIFY(place.isValid());
+    const QString file = place.filePath(u"laws.ini"_qs);
+    Settings settings(file);
+    settings.setDataSourceName(u"Office"_qs);
+    QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+    const auto restore = qScopeGuard([&] {
+        if (geteuid() != getuid())
+            QVERIFY(seteuid(getuid()) == 0);
+    });
+    if (geteuid() == 0) {
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody)
+            QSKIP("no user nobody to read as");
+        QVERIFY(chmod(QFile::encodeName(place.path()).constData(), 0755) == 0);
+        QVERIFY(seteuid(nobody->pw_uid) == 0);
+    }
+    const QString expected = u"The settings file \"%1\" cannot be read"_qs.arg(file);
+    QVERIFY2(errorOf([&] { settings.dataSourceName(); }).startsWith(expected),
+        qPrintable(errorOf([&] { settings.dataSourceName(); })));
+    // The program's connect says so instead of "Data source name not found".
+    DatabaseConnection connection(settings);
+    QVERIFY(errorOf([&] { connection.open(); }).startsWith(expected));
+    QVERIFY(errorOf([&] { settings.setDatabaseUser(u"bob"_qs); }).startsWith(expected));
+    QVERIFY(!settings.hasDatabasePassword());
 }
 
 void TestSettings::readableFileRefusesTheDatabasePassword_data()
