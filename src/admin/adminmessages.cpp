@@ -320,7 +320,7 @@ QString showDamagedUnlockPassword(const QString &command)
 QString checkOk(qint64 entries, const QString &table, const QString &dsn, const QString &server)
 {
     return QStringLiteral("OK: %1 entries in %2 through %3, %4")
-        .arg(QLocale(QLocale::English).toString(entries), table, dsn, server);
+        .arg(QLocale(QLocale::English).toString(entries), table, printable(dsn), server);
 }
 
 QString checkNoDataSourceName(const QString &command)
@@ -335,7 +335,7 @@ QString checkNoDataSourceName(const QString &command)
 QString checkCannotConnect(const QString &dsn, const QString &message, const QString &hint)
 {
     return QStringLiteral("FAILED: cannot connect through the data source %1: %2\nWhat to do: %3")
-        .arg(dsn, message, hint);
+        .arg(printable(dsn), message, hint);
 }
 
 QString checkCannotRead(const QString &table, const QString &message, const QString &hint)
@@ -357,7 +357,7 @@ QString checkCannotWrite(
     qint64 entries, const QString &table, const QString &dsn, const QString &why)
 {
     return QStringLiteral("FAILED: can read the %1 entries in %2 through %3 but not write: %4")
-        .arg(QLocale(QLocale::English).toString(entries), table, dsn, why);
+        .arg(QLocale(QLocale::English).toString(entries), table, printable(dsn), why);
 }
 
 QString checkFailed(const QString &message)
@@ -370,7 +370,7 @@ QString hintPassword(const QString &login, const QString &command)
     return QStringLiteral("the server refused the login \"%1\" with the stored password: set the "
                           "person's own password with %2 set-password (and the login with %2 "
                           "set-user NAME).")
-        .arg(login, command);
+        .arg(printable(login), command);
 }
 
 QString hintNoDataSource(const QString &dsn, const QString &command)
@@ -381,7 +381,7 @@ QString hintNoDataSource(const QString &dsn, const QString &command)
         "name a registered one with %2 set-dsn NAME (odbcinst -q -s lists them). A program "
         "that is running sees a data source registered or changed meanwhile only about 20 "
         "seconds later: start it again.")
-        .arg(dsn, command);
+        .arg(printable(dsn), command);
 }
 
 QString hintUnreachable()
@@ -424,7 +424,7 @@ QString hintNoDatabaseFile(const QString &dsn, const QString &command)
                           "removed, or this user may not read it. For the embedded catalogue, "
                           "%2 init-default creates a missing one again, with the sample "
                           "entries.")
-        .arg(dsn, command);
+        .arg(printable(dsn), command);
 }
 
 QString hintNoDriver()
@@ -445,7 +445,7 @@ QString grantCommand(
     const QString portOption
         = port.isEmpty() || port == u"5432" ? QString() : QStringLiteral("-p %1 ").arg(port);
     return QStringLiteral("sudo -u postgres psql %1-d %2 -c 'GRANT %3 TO \"%4\"'")
-        .arg(portOption, database, group, login);
+        .arg(portOption, printable(database), group, printable(login));
 }
 
 } // namespace
@@ -465,15 +465,15 @@ QString hintNoConnectRight(
                           "A role that the server's groups left without rights (such as the "
                           "first shared login) is not for the workstations: set the person's "
                           "own login with %3 set-user NAME and %3 set-password.")
-        .arg(login, grantCommand(login, database, QStringLiteral("torvenna_readers"), port),
-            command);
+        .arg(printable(login),
+            grantCommand(login, database, QStringLiteral("torvenna_readers"), port), command);
 }
 
 QString hintOther(const QString &dsn, const QString &command)
 {
     return QStringLiteral("check the data source (odbcinst -q -s -n %1 shows it) and the "
                           "settings (%2 show).")
-        .arg(dsn, command);
+        .arg(printable(dsn), command);
 }
 
 QString hintNoTable(const QString &table)
