@@ -73,6 +73,8 @@ SqlType fromOdbcType(SQLSMALLINT type)
     }
 }
 
+} // namespace
+
 SQLSMALLINT toOdbcType(SqlType type)
 {
     switch (type) {
@@ -126,8 +128,6 @@ SQLSMALLINT toOdbcType(SqlType type)
     }
     return SQL_VARCHAR;
 }
-
-} // namespace
 
 void raise(const Api &api, SQLSMALLINT handleType, SQLHANDLE handle)
 {

@@ -44,14 +44,29 @@ void SqlSession::execute(const QString &sql)
     m_connection->execute(sql);
 }
 
+void execute(odbc::Connection &connection, const QString &sql)
+{
+    connection.execute(sql);
+}
+
 SqlCursor::SqlCursor(SqlSession &session, const QString &sql)
-    : m_statement(std::make_unique<odbc::Statement>(session.handle()))
+    : SqlCursor(session.handle(), sql)
+{
+}
+
+SqlCursor::SqlCursor(odbc::Connection &connection, const QString &sql)
+    : m_statement(std::make_unique<odbc::Statement>(connection))
 {
     m_statement->execute(sql);
     m_columnCount = m_statement->columnCount();
 }
 
 SqlCursor::~SqlCursor() = default;
+
+std::vector<ColumnDescription> SqlCursor::columns()
+{
+    return m_statement->describeColumns();
+}
 
 bool SqlCursor::fetch()
 {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "columndescription.h"
 #include "dbvalue.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace odbc {
 class Connection;
@@ -46,16 +48,23 @@ private:
     std::unique_ptr<odbc::Connection> m_connection;
 };
 
+// Runs a statement without parameters or results on a connection that the
+// data layer holds (SqlSession::handle(), DatabaseConnection::handle()).
+void execute(odbc::Connection &connection, const QString &sql);
+
 // The rows of one query, read one at a time, every value as text.
 class SqlCursor
 {
 public:
     SqlCursor(SqlSession &session, const QString &sql);
+    SqlCursor(odbc::Connection &connection, const QString &sql);
     ~SqlCursor();
     SqlCursor(const SqlCursor &) = delete;
     SqlCursor &operator=(const SqlCursor &) = delete;
 
     int columnCount() const { return m_columnCount; }
+    // What the driver reports of the result's columns.
+    std::vector<ColumnDescription> columns();
     bool fetch();
     // Appends column (from 1) of the current row to out; false for NULL.
     bool read(int column, QByteArray &out);
