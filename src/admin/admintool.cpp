@@ -44,7 +44,8 @@ constexpr Command commands[] = {
 
 // Splits arguments after the command into options and the rest; an empty
 // result means every option was known and had its value.
-QString takeOptions(const Command &command, QStringList &arguments, QHash<QString, QString> &options)
+QString takeOptions(
+    const Command &command, QStringList &arguments, QHash<QString, QString> &options)
 {
     const QStringList known = QString::fromLatin1(command.options).split(u' ', Qt::SkipEmptyParts);
     QStringList rest;

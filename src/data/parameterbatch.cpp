@@ -54,9 +54,9 @@ struct ParameterBatch::Private
 void ParameterBatch::Private::bind(size_t index)
 {
     Column &c = columns[index];
-    const SQLRETURN rc = api.BindParameter(statement.handle(), SQLUSMALLINT(index + 1),
-        SQL_PARAM_INPUT, SQL_C_CHAR, c.sqlType, c.columnSize, 0, c.data.get(), c.width,
-        c.lengths.data());
+    const SQLRETURN rc
+        = api.BindParameter(statement.handle(), SQLUSMALLINT(index + 1), SQL_PARAM_INPUT,
+            SQL_C_CHAR, c.sqlType, c.columnSize, 0, c.data.get(), c.width, c.lengths.data());
     check(rc);
 }
 
@@ -118,8 +118,8 @@ ParameterBatch::ParameterBatch(odbc::Connection &connection, const QString &sql,
     d->check(api.Prepare(stmt, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size())));
 
     if (d->blockRows > 1) {
-        SQLRETURN rc = api.SetStmtAttr(
-            stmt, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
+        SQLRETURN rc = api.SetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE,
+            reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
         if (odbc::succeeded(rc))
             rc = api.SetStmtAttr(
                 stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(d->blockRows), 0);
@@ -128,7 +128,8 @@ ParameterBatch::ParameterBatch(odbc::Connection &connection, const QString &sql,
             api.GetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, &taken, 0, nullptr);
         if (!odbc::succeeded(rc) || taken != d->blockRows) {
             d->blockRows = 1;
-            api.SetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+            api.SetStmtAttr(
+                stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
         }
     }
     d->status.assign(d->blockRows, SQL_PARAM_UNUSED);
@@ -140,8 +141,8 @@ ParameterBatch::ParameterBatch(odbc::Connection &connection, const QString &sql,
         Private::Column &c = d->columns[i];
         c.sqlType = odbc::toOdbcType(parameters[i].sqlType);
         c.columnSize = parameters[i].size ? SQLULEN(parameters[i].size) : 1;
-        c.width = std::clamp(SQLLEN(parameters[i].size) * bytesPerCharacter + 1, narrowestBuffer,
-            widestFirstBuffer);
+        c.width = std::clamp(
+            SQLLEN(parameters[i].size) * bytesPerCharacter + 1, narrowestBuffer, widestFirstBuffer);
         c.data = std::make_unique_for_overwrite<char[]>(size_t(c.width) * d->blockRows);
         c.lengths.assign(d->blockRows, SQL_NULL_DATA);
         d->bind(i);

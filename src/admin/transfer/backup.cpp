@@ -17,8 +17,7 @@
 #include <cstdio>
 #include <utility>
 
-Backup::Backup(
-    const Settings &settings, QStringList schema, QTextStream &out, QTextStream &err)
+Backup::Backup(const Settings &settings, QStringList schema, QTextStream &out, QTextStream &err)
     : m_settings(settings)
     , m_schema(std::move(schema))
     , m_out(out)
@@ -52,11 +51,10 @@ void Backup::run(const QString &path, bool replace)
     }
 
     // rename() replaces an existing file in one step; QFile's refuses to.
-    const bool renamed = replace
-        ? std::rename(QFile::encodeName(file.fileName()).constData(),
-              QFile::encodeName(target).constData())
+    const bool renamed = replace ? std::rename(QFile::encodeName(file.fileName()).constData(),
+                                       QFile::encodeName(target).constData())
             == 0
-        : file.rename(target);
+                                 : file.rename(target);
     if (!renamed)
         throw AdminError(TransferMessages::cannotCreateBackup(
             path, QStringLiteral("the finished file cannot be renamed to it")));
@@ -71,19 +69,17 @@ qint64 Backup::write(SqlSession &backup)
     // One transaction for all pages: a snapshot, whatever others write meanwhile.
     odbc::Transaction reading(catalogue.handle());
     if (catalogue.isPostgres())
-        execute(catalogue.handle(), QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        execute(
+            catalogue.handle(), QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     const qint64 total = catalogue.count();
 
     qint64 copied = 0;
     {
         odbc::Transaction writing(backup.handle());
-        QStringList names;
-        std::vector<ParameterBatch::Parameter> parameters;
-        for (const CatalogueColumns::Column &column : CatalogueColumns::all) {
-            names << QLatin1String(column.name);
-            parameters.push_back({ column.type, column.size });
-        }
-        ParameterBatch batch(backup.handle(), CatalogueTable::insertStatement(names), parameters);
+        std::vector<BulkInsert::Column> columns;
+        for (const CatalogueColumns::Column &column : CatalogueColumns::all)
+            columns.push_back({ QLatin1String(column.name), column.type, column.size });
+        BulkInsert batch(backup.handle(), QStringLiteral("law_regulations"), columns);
         Progress progress(m_err, TransferMessages::backingUp(), total);
         copied = copyCatalogueRows(catalogue.handle(), batch, progress);
         writing.commit();

@@ -49,10 +49,7 @@ public:
 private:
     // The next cell record; false at EOF.
     bool readCell(quint16 &row, quint16 &column, std::optional<QString> &value);
-    [[noreturn]] void damaged() const
-    {
-        throw AdminError(TransferMessages::biffDamaged(m_path));
-    }
+    [[noreturn]] void damaged() const { throw AdminError(TransferMessages::biffDamaged(m_path)); }
 
     QString m_path;
     QFile m_file;

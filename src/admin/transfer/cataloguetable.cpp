@@ -35,7 +35,8 @@ qint64 CatalogueTable::count()
 
 std::vector<ColumnDescription> CatalogueTable::describe(const QString &selectList)
 {
-    SqlCursor cursor(handle(), QStringLiteral("SELECT %1 FROM law_regulations WHERE 0 = 1").arg(selectList));
+    SqlCursor cursor(
+        handle(), QStringLiteral("SELECT %1 FROM law_regulations WHERE 0 = 1").arg(selectList));
     return cursor.columns();
 }
 
@@ -52,31 +53,19 @@ void CatalogueTable::setSequencePastLargestId()
     SqlCursor cursor(handle(),
         QStringLiteral("SELECT setval(pg_get_serial_sequence('law_regulations', 'id'), "
                        "COALESCE(MAX(id), 0) + 1, false) FROM law_regulations"));
-    while (cursor.fetch()) {
-    }
+    while (cursor.fetch()) { }
 }
 
-QString CatalogueTable::insertStatement(const QStringList &columns)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO law_regulations (%1) VALUES (%2)")
-        .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-}
-
-std::vector<ParameterBatch::Parameter> CatalogueTable::parameters(
+std::vector<BulkInsert::Column> CatalogueTable::insertColumns(
     const std::vector<ColumnDescription> &columns)
 {
-    std::vector<ParameterBatch::Parameter> parameters;
+    std::vector<BulkInsert::Column> result;
     for (const ColumnDescription &column : columns) {
-        ParameterBatch::Parameter p;
-        p.sqlType = column.sqlType == SqlType::Unknown ? SqlType::VarChar : column.sqlType;
-        // Long text binds as varchar of its length: psqlODBC sends it as text either way.
-        if (p.sqlType == SqlType::LongVarChar || p.sqlType == SqlType::WLongVarChar)
-            p.sqlType = SqlType::VarChar;
-        p.size = column.size;
-        parameters.push_back(p);
+        BulkInsert::Column c { column.name, column.sqlType, column.size };
+        if (c.sqlType == SqlType::Unknown || c.sqlType == SqlType::LongVarChar
+            || c.sqlType == SqlType::WLongVarChar)
+            c.sqlType = SqlType::VarChar;
+        result.push_back(c);
     }
-    return parameters;
+    return result;
 }

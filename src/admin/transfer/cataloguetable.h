@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/bulkinsert.h"
 #include "data/columndescription.h"
 #include "data/connection.h"
-#include "data/parameterbatch.h"
 
 #include <QString>
 #include <vector>
@@ -31,9 +31,8 @@ public:
     // next entry the program adds does not collide with a restored one.
     void setSequencePastLargestId();
 
-    static QString insertStatement(const QStringList &columns);
-    // Parameters bound as the columns are described; text sizes as declared.
-    static std::vector<ParameterBatch::Parameter> parameters(
+    // The columns of an insert as the table describes them; text sizes as declared.
+    static std::vector<BulkInsert::Column> insertColumns(
         const std::vector<ColumnDescription> &columns);
 
 private:

@@ -14,6 +14,8 @@ namespace {
 
 constexpr qint64 chunkBytes = 64 * 1024;
 const QByteArray utf8Bom("\xEF\xBB\xBF");
+// The parser's state inside a value that has not ended (csv_parser::pstate).
+constexpr int libcsvFieldBegun = 2;
 
 // Blanks around unquoted values are part of them.
 int noSpace(unsigned char)
@@ -91,7 +93,7 @@ CsvSource::CsvSource(const QString &path, const QString &encoding)
     if (!m_utf8)
         start = QString(QStringDecoder(m_encodingName.toUtf8().constData()).decode(start)).toUtf8();
     m_delimiter = delimiterOf(start);
-    if (csv_init(&m_parser, CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0)
+    if (csv_init(&m_parser, CSV_EMPTY_IS_NULL) != 0)
         throw AdminError(TransferMessages::csvFailed(path, QStringLiteral("out of memory")));
     rewind();
 }
@@ -114,11 +116,11 @@ void CsvSource::chooseEncoding(const QString &encoding)
         if (chunk.contains('\0'))
             throw AdminError(TransferMessages::notText(m_path));
         if (utf8Valid && (!forced || forcedUtf8)) {
-            (void)utf8.decode(chunk);
+            const QString decoded = utf8.decode(chunk);
             utf8Valid = !utf8.hasError();
         }
         if (otherValid && (forced || !utf8Valid)) {
-            (void)other.decode(chunk);
+            const QString decoded = other.decode(chunk);
             otherValid = !other.hasError();
         }
     }
@@ -139,7 +141,7 @@ void CsvSource::chooseEncoding(const QString &encoding)
 void CsvSource::rewind()
 {
     csv_free(&m_parser);
-    csv_init(&m_parser, CSV_STRICT_FINI | CSV_EMPTY_IS_NULL);
+    csv_init(&m_parser, CSV_EMPTY_IS_NULL);
     csv_set_delim(&m_parser, static_cast<unsigned char>(m_delimiter));
     csv_set_space_func(&m_parser, noSpace);
     m_file.seek(0);
@@ -190,7 +192,10 @@ bool CsvSource::readMore()
         return true;
     }
     m_finished = true;
-    if (csv_fini(&m_parser, onField, onRowEnd, this) != 0)
+    // libcsv's own check of this needs its strict mode, which refuses quotes
+    // inside unquoted values too.
+    if ((m_parser.quoted && m_parser.pstate == libcsvFieldBegun)
+        || csv_fini(&m_parser, onField, onRowEnd, this) != 0)
         throw AdminError(TransferMessages::unclosedQuote(m_path, m_rows + 1));
     return true;
 }

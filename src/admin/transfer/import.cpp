@@ -25,11 +25,10 @@ struct ColumnMap
     std::vector<int> parameterOf; // by the file's column
     std::vector<QString> header; // the file's names, for the messages
     std::vector<ValueRule> rules; // by parameter
-    QStringList names; // by parameter
 };
 
-ColumnMap mapColumns(const SourceRow &header, const std::vector<ColumnDescription> &columns,
-    const DateReader &dates)
+ColumnMap mapColumns(
+    const SourceRow &header, const std::vector<ColumnDescription> &columns, const DateReader &dates)
 {
     ColumnMap map;
     std::vector<bool> taken(columns.size(), false);
@@ -60,7 +59,6 @@ ColumnMap mapColumns(const SourceRow &header, const std::vector<ColumnDescriptio
         }
         map.parameterOf.push_back(int(map.rules.size()));
         map.rules.emplace_back(column, dates);
-        map.names << column.name;
     }
     return map;
 }
@@ -142,12 +140,12 @@ void Import::run(const QString &path, const Options &options)
         const qint64 replaced = options.replace ? catalogue.count() : 0;
         if (options.replace)
             catalogue.deleteAll();
-        std::vector<ParameterBatch::Parameter> parameters;
+        std::vector<ColumnDescription> columns;
         for (const ValueRule &rule : map.rules)
-            parameters.push_back(CatalogueTable::parameters({ rule.column() }).front());
+            columns.push_back(rule.column());
         {
-            ParameterBatch batch(
-                catalogue.handle(), CatalogueTable::insertStatement(map.names), parameters);
+            BulkInsert batch(catalogue.handle(), QStringLiteral("law_regulations"),
+                CatalogueTable::insertColumns(columns));
             Progress progress(m_err, TransferMessages::importing(), entries);
             source->rewind();
             source->next(row); // the names

@@ -39,7 +39,8 @@ qint64 checkBackup(SqlSession &backup, const QString &path)
         SqlCursor columns(backup,
             QStringLiteral("SELECT %1 FROM law_regulations WHERE 0 = 1")
                 .arg(CatalogueColumns::selectList()));
-        return singleNumber(backup.handle(), QStringLiteral("SELECT COUNT(*) FROM law_regulations"));
+        return singleNumber(
+            backup.handle(), QStringLiteral("SELECT COUNT(*) FROM law_regulations"));
     } catch (const DataError &error) {
         throw AdminError(TransferMessages::notABackup(path, error.message()));
     }
@@ -74,8 +75,8 @@ void Restore::run(const QString &path, bool yes)
     CatalogueTable catalogue(m_settings);
     catalogue.open();
     const qint64 current = catalogue.count();
-    confirmReplacing(m_err, yes, QStringLiteral("restore"), current, catalogue.dataSourceName(),
-        incoming, path);
+    confirmReplacing(
+        m_err, yes, QStringLiteral("restore"), current, catalogue.dataSourceName(), incoming, path);
 
     qint64 restored = 0;
     try {
@@ -83,9 +84,8 @@ void Restore::run(const QString &path, bool yes)
         odbc::Transaction writing(catalogue.handle());
         const qint64 replaced = catalogue.count();
         catalogue.deleteAll();
-        ParameterBatch batch(catalogue.handle(),
-            CatalogueTable::insertStatement(CatalogueColumns::selectList().split(u", "_qs)),
-            CatalogueTable::parameters(catalogue.describe(CatalogueColumns::selectList())));
+        BulkInsert batch(catalogue.handle(), QStringLiteral("law_regulations"),
+            CatalogueTable::insertColumns(catalogue.describe(CatalogueColumns::selectList())));
         {
             Progress progress(m_err, TransferMessages::restoring(), incoming);
             restored = copyCatalogueRows(backup.handle(), batch, progress);

@@ -2,7 +2,7 @@
 
 #include "cataloguecolumns.h"
 #include "console.h"
-#include "data/parameterbatch.h"
+#include "data/bulkinsert.h"
 #include "data/sqlsession.h"
 
 namespace {
@@ -11,7 +11,7 @@ constexpr int pageRows = 10000;
 
 } // namespace
 
-qint64 copyCatalogueRows(odbc::Connection &from, ParameterBatch &batch, Progress &progress)
+qint64 copyCatalogueRows(odbc::Connection &from, BulkInsert &batch, Progress &progress)
 {
     const QString columns = CatalogueColumns::selectList();
     const int count = int(CatalogueColumns::all.size());

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-class ParameterBatch;
+class BulkInsert;
 class Progress;
 
 namespace odbc {
@@ -10,7 +10,7 @@ class Connection;
 } // namespace odbc
 
 // Copies the twelve columns of every row of law_regulations on from, in the
-// order of Id, into batch (whose parameters are those columns). The rows are
+// order of Id, into batch (whose columns are those). The rows are
 // read a page at a time by Id, so memory stays flat whatever the row count;
 // the caller's transaction keeps the pages consistent. Returns the rows copied.
-qint64 copyCatalogueRows(odbc::Connection &from, ParameterBatch &batch, Progress &progress);
+qint64 copyCatalogueRows(odbc::Connection &from, BulkInsert &batch, Progress &progress);

@@ -31,7 +31,7 @@ QString backedUp(qint64 entries, const QString &path)
 
 QString cannotRead(const QString &path)
 {
-    return QStringLiteral("%1 cannot be read").arg(path);
+    return QStringLiteral("%1 cannot be read; the catalogue was not changed").arg(path);
 }
 
 QString notSqlite(const QString &path)

@@ -18,8 +18,8 @@ QString notABackup(const QString &path, const QString &detail);
 QString restoreFailed(const QString &message);
 QString restored(qint64 entries, const QString &path, qint64 replaced);
 
-QString replaceQuestion(qint64 current, const QString &dataSource, qint64 incoming,
-    const QString &path);
+QString replaceQuestion(
+    qint64 current, const QString &dataSource, qint64 incoming, const QString &path);
 QString needsYes(const QString &command);
 QString notConfirmed();
 

@@ -36,11 +36,10 @@ public:
     ValueRule(const ColumnDescription &column, const DateReader &dates);
 
     const ColumnDescription &column() const { return m_column; }
-    SqlType parameterType() const { return parameterSqlType(m_type); }
 
     // The value to write (nullopt for NULL), or false with why set.
-    bool convert(const std::optional<QString> &value, std::optional<QByteArray> &out,
-        QString &why) const;
+    bool convert(
+        const std::optional<QString> &value, std::optional<QByteArray> &out, QString &why) const;
 
 private:
     ColumnDescription m_column;
