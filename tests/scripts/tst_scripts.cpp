@@ -138,6 +138,10 @@ void TestScripts::screenshotInTheCLocale()
     QVERIFY2(taken.exitCode == 0, qPrintable(taken.out + taken.err));
     const QImage image(shot);
     QCOMPARE(image.size(), QSize(1600, 1000));
+    // The README's picture: the main window alone, cut from the screen.
+    const QImage window(m_home->filePath(u"shot-window.png"_qs));
+    QVERIFY(!window.isNull());
+    QVERIFY(window.width() < image.width() && window.height() < image.height());
 }
 
 void TestScripts::testFilesStayInTheBuildTree()
