@@ -19,11 +19,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # driver manager (loaded by name) and the drivers, odbcinst (registers the
 # user's data source), xdg-open (opens documents; without a desktop
 # environment it asks file for a local document's type) and the Song face that
-# the window's font resolves to.
+# the window's font resolves to. The admin tool reads Excel 97-2003 workbooks
+# with FreeXL and CSV with libcsv.
 RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev unixodbc-dev libsodium-dev
+    libfreexl-dev libcsv-dev
     libodbc2 libsqliteodbc odbc-postgresql odbcinst xdg-utils file fonts-arphic-uming
+    libfreexl1 libcsv3
 )
 # The programs under a virtual X server with a window manager, and its screenshots.
 SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick openbox xdotool)
@@ -31,10 +34,11 @@ SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick openbox xdotool)
 # file, which running needs already).
 PACKAGE_PACKAGES=(dpkg-dev)
 # The tests: the throwaway PostgreSQL server (scripts/pg-test-server.sh, which
-# also needs python3), the reader of exported files, the session bus that a
-# bare X session would start, and the checks of the package and its files.
+# also needs python3), the reader of exported files, the writer of Excel
+# workbooks that the import reads, the session bus that a bare X session would
+# start, and the checks of the package and its files.
 TEST_PACKAGES=(
-    postgresql-15 python3 python3-xlrd
+    postgresql-15 python3 python3-xlrd python3-xlwt
     dbus-x11
     lintian desktop-file-utils appstream
 )
