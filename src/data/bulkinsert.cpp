@@ -28,7 +28,7 @@ QString columnList(const std::vector<BulkInsert::Column> &columns)
 
 // ODBC parameter arrays over a statement of several rows: the SQLite driver
 // compiles its statement again for every set of parameters, so there each
-// statement carries many rows. The rows of a statement not yet full wait here.
+// statement carries many rows, and a last statement as many as are left.
 class ArrayParameterWriter : public BulkInsert::Writer
 {
 public:
@@ -38,38 +38,45 @@ public:
         , m_table(table)
         , m_columns(columns)
         , m_rowsPerStatement(rowsPerStatement)
-        , m_values(columns.size() * size_t(rowsPerStatement))
         , m_batch(makeBatch(rowsPerStatement, qMax(1, 1000 / rowsPerStatement)))
     {
     }
 
     void setText(int column, QByteArrayView value) override
     {
-        m_values[size_t(m_rows) * m_columns.size() + size_t(column)] = value.toByteArray();
+        m_batch->setText(parameter(column), value);
     }
-    void setNull(int column) override
-    {
-        m_values[size_t(m_rows) * m_columns.size() + size_t(column)].reset();
-    }
+    void setNull(int column) override { m_batch->setNull(parameter(column)); }
     void addRow() override
     {
         if (++m_rows < m_rowsPerStatement)
             return;
-        pass(*m_batch);
         m_batch->addRow();
+        m_rows = 0;
     }
     void flush() override
     {
-        m_batch->flush();
-        if (m_rows == 0)
+        if (m_rows > 0) {
+            const std::unique_ptr<ParameterBatch> rest = makeBatch(m_rows, 1);
+            for (int i = 0; i < m_rows * int(m_columns.size()); ++i) {
+                if (const std::optional<QByteArrayView> value = m_batch->value(i))
+                    rest->setText(i, *value);
+                else
+                    rest->setNull(i);
+                m_batch->setNull(i);
+            }
+            m_batch->flush();
+            rest->addRow();
+            rest->flush();
+            m_rows = 0;
             return;
-        const std::unique_ptr<ParameterBatch> rest = makeBatch(m_rows, 1);
-        pass(*rest);
-        rest->addRow();
-        rest->flush();
+        }
+        m_batch->flush();
     }
 
 private:
+    int parameter(int column) const { return m_rows * int(m_columns.size()) + column; }
+
     std::unique_ptr<ParameterBatch> makeBatch(int rows, int setsPerCall) const
     {
         const QString row = u'('
@@ -86,136 +93,183 @@ private:
             parameters, setsPerCall);
     }
 
-    // The waiting rows' values into the parameters of one set.
-    void pass(ParameterBatch &batch)
-    {
-        const size_t count = size_t(m_rows) * m_columns.size();
-        for (size_t i = 0; i < count; ++i) {
-            if (m_values[i])
-                batch.setText(int(i), *m_values[i]);
-            else
-                batch.setNull(int(i));
-            m_values[i].reset();
-        }
-        m_rows = 0;
-    }
-
     odbc::Connection &m_connection;
     QString m_table;
     std::vector<BulkInsert::Column> m_columns;
     int m_rowsPerStatement;
-    std::vector<std::optional<QByteArray>> m_values;
-    int m_rows = 0;
+    int m_rows = 0; // in the set being filled
     std::unique_ptr<ParameterBatch> m_batch;
 };
 
-// The element type of a column's array; the table's own column checks
-// lengths (a varchar(n) array would cut long texts silently).
-QString arrayType(SqlType type)
+// The type a column's texts are cast to; text columns take them as they are,
+// so that the table's own column checks the length.
+QString castOf(SqlType type)
 {
     switch (type) {
     case SqlType::Bit:
-        return QStringLiteral("boolean");
+        return QStringLiteral("::boolean");
     case SqlType::TinyInt:
     case SqlType::SmallInt:
     case SqlType::Integer:
-        return QStringLiteral("integer");
+        return QStringLiteral("::integer");
     case SqlType::BigInt:
-        return QStringLiteral("bigint");
+        return QStringLiteral("::bigint");
     case SqlType::Real:
     case SqlType::Float:
     case SqlType::Double:
-        return QStringLiteral("double precision");
+        return QStringLiteral("::double precision");
     case SqlType::Decimal:
     case SqlType::Numeric:
-        return QStringLiteral("numeric");
+        return QStringLiteral("::numeric");
     case SqlType::Date:
-        return QStringLiteral("date");
+        return QStringLiteral("::date");
     case SqlType::Time:
-        return QStringLiteral("time");
+        return QStringLiteral("::time");
     case SqlType::Timestamp:
-        return QStringLiteral("timestamp");
+        return QStringLiteral("::timestamp");
     default:
-        return QStringLiteral("varchar");
+        return QString();
     }
 }
 
-class PostgresArrayWriter : public BulkInsert::Writer
+// A block of rows as one text a column, the values separated by the unit
+// separator and NULL written as the record separator, split into rows by
+// the server (string_to_array and unnest): about half the server's time of
+// PostgreSQL array literals. A row with a value that holds either character,
+// and a block of one row (whose texts may be empty: no element at all), go
+// as a plain insert.
+class PostgresColumnTextWriter : public BulkInsert::Writer
 {
 public:
-    PostgresArrayWriter(odbc::Connection &connection, const QString &table,
+    PostgresColumnTextWriter(odbc::Connection &connection, const QString &table,
         const std::vector<BulkInsert::Column> &columns)
         : m_connection(connection)
-        , m_arrays(columns.size())
+        , m_columns(columns)
+        , m_texts(columns.size())
+        , m_rowStart(columns.size(), 0)
         , m_set(columns.size(), false)
+        , m_apart(columns.size())
     {
-        QStringList unnested;
-        for (const BulkInsert::Column &column : columns)
-            unnested << QStringLiteral("?::%1[]").arg(arrayType(column.sqlType));
-        m_sql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
-                    .arg(table, columnList(columns), unnested.join(QStringLiteral(", ")));
-        startBlock();
+        QStringList values, splits, names;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const QString name = QStringLiteral("c%1").arg(i);
+            names << name;
+            values << name + castOf(columns[i].sqlType);
+            splits << QStringLiteral("string_to_array(?, chr(31), chr(30))");
+        }
+        m_blockSql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM unnest(%4) AS u(%5)")
+                         .arg(table, columnList(columns), values.join(u", "), splits.join(u", "),
+                             names.join(u", "));
+        m_rowSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, columnList(columns),
+                           QStringList(qsizetype(columns.size()), QStringLiteral("?")).join(u", "));
     }
 
     void setText(int column, QByteArrayView value) override
     {
-        QByteArray &array = m_arrays[size_t(column)];
-        array += '"';
-        for (const char c : value) {
-            if (c == '"' || c == '\\')
-                array += '\\';
-            array += c;
+        const auto i = size_t(column);
+        m_set[i] = true;
+        if (value.contains(unitSeparator) || value == QByteArrayView(&recordSeparator, 1)) {
+            m_apart[i] = value.toByteArray();
+            m_rowApart = true;
+            return;
         }
-        array += '"';
-        m_set[size_t(column)] = true;
+        m_apart[i].reset();
+        QByteArray &text = m_texts[i];
+        text.truncate(m_rowStart[i]);
+        if (m_rows > 0)
+            text += unitSeparator;
+        text += value;
     }
 
-    void setNull(int) override { }
+    void setNull(int column) override
+    {
+        const auto i = size_t(column);
+        m_set[i] = false;
+        m_apart[i].reset();
+        m_texts[i].truncate(m_rowStart[i]);
+    }
 
     void addRow() override
     {
-        qsizetype bytes = 0;
-        for (size_t i = 0; i < m_arrays.size(); ++i) {
-            if (!m_set[i])
-                m_arrays[i] += "NULL";
-            m_arrays[i] += ',';
-            m_set[i] = false;
-            bytes += m_arrays[i].size();
-        }
-        if (++m_rows >= blockRows || bytes >= blockBytes)
+        if (m_rowApart) {
+            std::vector<DbValue> row(m_columns.size());
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                if (m_apart[i])
+                    row[i] = m_apart[i];
+                else if (m_set[i])
+                    row[i] = m_texts[i].mid(m_rowStart[i] + (m_rows > 0 ? 1 : 0));
+                m_texts[i].truncate(m_rowStart[i]);
+            }
             flush();
+            insertRow(row);
+        } else {
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                QByteArray &text = m_texts[i];
+                if (!m_set[i]) {
+                    if (m_rows > 0)
+                        text += unitSeparator;
+                    text += recordSeparator;
+                }
+                m_rowStart[i] = text.size();
+            }
+            qsizetype bytes = 0;
+            for (const QByteArray &text : m_texts)
+                bytes += text.size();
+            if (++m_rows >= blockRows || bytes >= blockBytes)
+                flush();
+        }
+        std::fill(m_set.begin(), m_set.end(), false);
+        for (std::optional<QByteArray> &apart : m_apart)
+            apart.reset();
+        m_rowApart = false;
     }
 
     void flush() override
     {
-        if (m_rows == 0)
-            return;
-        odbc::Statement statement(m_connection);
-        for (QByteArray &array : m_arrays) {
-            array.back() = '}'; // the last row's comma
-            statement.addParameter(array, SqlType::VarChar, quint64(array.size()));
+        if (m_rows == 1) {
+            std::vector<DbValue> row(m_columns.size());
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                if (m_texts[i] != QByteArrayView(&recordSeparator, 1))
+                    row[i] = m_texts[i];
+            }
+            insertRow(row);
+        } else if (m_rows > 1) {
+            odbc::Statement statement(m_connection);
+            for (const QByteArray &text : m_texts)
+                statement.addParameter(text, SqlType::VarChar, quint64(text.size()));
+            statement.execute(m_blockSql);
         }
-        statement.execute(m_sql);
-        startBlock();
-    }
-
-private:
-    static constexpr int blockRows = 10000;
-    static constexpr qsizetype blockBytes = 16 * 1024 * 1024;
-
-    void startBlock()
-    {
-        for (QByteArray &array : m_arrays) {
-            array.clear();
-            array += '{';
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            m_texts[i].clear();
+            m_rowStart[i] = 0;
         }
         m_rows = 0;
     }
 
+private:
+    static constexpr char unitSeparator = '\x1f';
+    static constexpr char recordSeparator = '\x1e';
+    static constexpr int blockRows = 10000;
+    static constexpr qsizetype blockBytes = 4 * 1024 * 1024;
+
+    void insertRow(const std::vector<DbValue> &row)
+    {
+        odbc::Statement statement(m_connection);
+        for (size_t i = 0; i < row.size(); ++i)
+            statement.addParameter(row[i], m_columns[i].sqlType, m_columns[i].size);
+        statement.execute(m_rowSql);
+    }
+
     odbc::Connection &m_connection;
-    QString m_sql;
-    std::vector<QByteArray> m_arrays;
+    std::vector<BulkInsert::Column> m_columns;
+    QString m_blockSql;
+    QString m_rowSql;
+    std::vector<QByteArray> m_texts;
+    std::vector<qsizetype> m_rowStart; // where the row being filled starts in each text
     std::vector<bool> m_set;
+    std::vector<std::optional<QByteArray>> m_apart; // values that cannot go in a text
+    bool m_rowApart = false;
     int m_rows = 0;
 };
 
@@ -225,9 +279,9 @@ BulkInsert::BulkInsert(
     odbc::Connection &connection, const QString &table, const std::vector<Column> &columns)
 {
     if (connection.info(SQL_DBMS_NAME).contains(u"postgres", Qt::CaseInsensitive))
-        m_writer = std::make_unique<PostgresArrayWriter>(connection, table, columns);
+        m_writer = std::make_unique<PostgresColumnTextWriter>(connection, table, columns);
     else if (connection.info(SQL_DBMS_NAME).contains(u"sqlite", Qt::CaseInsensitive))
-        m_writer = std::make_unique<ArrayParameterWriter>(connection, table, columns, 50);
+        m_writer = std::make_unique<ArrayParameterWriter>(connection, table, columns, 200);
     else
         m_writer = std::make_unique<ArrayParameterWriter>(connection, table, columns, 1);
 }

@@ -11,11 +11,11 @@ namespace odbc {
 class Connection;
 } // namespace odbc
 
-// Adds many rows to one table. On PostgreSQL each block of rows goes as one
-// statement whose parameters are PostgreSQL arrays, one per column, unnested
-// into rows by the server: psqlODBC runs ODBC parameter arrays as one insert
-// a row, about ten times as slow. Elsewhere ODBC parameter arrays
-// (ParameterBatch). The values are the drivers' text forms in UTF-8.
+// Adds many rows to one table, in blocks. On PostgreSQL a block goes as one
+// statement with one text parameter a column that the server splits into
+// rows: psqlODBC runs ODBC parameter arrays as one insert a row, measured
+// four times as slow. Elsewhere ODBC parameter arrays (ParameterBatch) over
+// statements of many rows. The values are the drivers' text forms in UTF-8.
 // Failures throw OdbcError with the driver's message.
 class BulkInsert
 {

@@ -170,6 +170,15 @@ void ParameterBatch::setNull(int parameter)
     d->columns[size_t(parameter)].lengths[d->rows] = SQL_NULL_DATA;
 }
 
+std::optional<QByteArrayView> ParameterBatch::value(int parameter) const
+{
+    const Private::Column &c = d->columns[size_t(parameter)];
+    const SQLLEN length = c.lengths[d->rows];
+    if (length == SQL_NULL_DATA)
+        return std::nullopt;
+    return QByteArrayView(c.data.get() + size_t(d->rows) * c.width, qsizetype(length));
+}
+
 void ParameterBatch::addRow()
 {
     ++d->rows;

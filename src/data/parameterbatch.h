@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace odbc {
@@ -33,6 +34,8 @@ public:
     // The values of the row being filled, in UTF-8; a parameter left unset is NULL.
     void setText(int parameter, QByteArrayView value);
     void setNull(int parameter);
+    // A value of the row being filled, as set; nullopt for NULL.
+    std::optional<QByteArrayView> value(int parameter) const;
     // Ends the row; runs the rows collected so far once a block is full.
     void addRow();
     // Runs the rows added since the last call.

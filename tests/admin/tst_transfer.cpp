@@ -42,18 +42,20 @@ QString sqlText(QString text)
 }
 
 // Every column, NULL next to empty texts, dates far from today, the longest
-// texts the schema takes, quotes, backslashes and a line break; Ids with gaps.
+// texts the schema takes, quotes, backslashes, a line break and the control
+// characters that separate values in bulk inserts; Ids with gaps.
 QString edgeRows()
 {
     return u"INSERT INTO law_regulations (%1) VALUES "
            "(30, %2, '', '1899-12-31', '2101-01-01', %3, TRUE, NULL, '1800-02-28', '法律', "
            "'主席令', ''),"
            "(70, %4, NULL, NULL, NULL, NULL, NULL, '', NULL, NULL, NULL, NULL),"
-           "(1000, '标准', 'GB 1-2', '2199-12-31', '1900-01-01', '住建部', FALSE, "
-           "'docs/a b.pdf', '2024-02-29', %5, %5, %6)"_qs.arg(allColumns, sqlText(longTitle()),
+           "(1000, '标准', 'GB 1-2', '2199-12-31', '1900-01-01', %7, FALSE, %8, "
+           "'2024-02-29', %5, %5, %6)"_qs.arg(allColumns, sqlText(longTitle()),
                sqlText(QString(100, QChar(u'部'))),
                sqlText(u"It's \"quoted\" \\ back,slash\nand a line break"_qs),
-               sqlText(QString(20, QChar(u'类'))), sqlText(QString(50, QChar(u'媒'))));
+               sqlText(QString(20, QChar(u'类'))), sqlText(QString(50, QChar(u'媒'))),
+               sqlText(u"住建部\x1f单位"_qs), sqlText(u"\x1e"_qs));
 }
 
 QList<QStringList> rowsOf(const Backend &backend, const QString &columns = allColumns)
