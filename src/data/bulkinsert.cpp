@@ -4,6 +4,7 @@
 #include "parameterbatch.h"
 
 #include <QStringList>
+#include <future>
 #include <optional>
 
 class BulkInsert::Writer
@@ -137,7 +138,8 @@ QString castOf(SqlType type)
 // the server (string_to_array and unnest): about half the server's time of
 // PostgreSQL array literals. A row with a value that holds either character,
 // and a block of one row (whose texts may be empty: no element at all), go
-// as a plain insert.
+// as a plain insert. A full block is sent from a thread of its own while the
+// next one is filled: the server's work and the caller's overlap.
 class PostgresColumnTextWriter : public BulkInsert::Writer
 {
 public:
@@ -201,7 +203,8 @@ public:
                     row[i] = m_texts[i].mid(m_rowStart[i] + (m_rows > 0 ? 1 : 0));
                 m_texts[i].truncate(m_rowStart[i]);
             }
-            flush();
+            send();
+            wait();
             insertRow(row);
         } else {
             for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -217,7 +220,7 @@ public:
             for (const QByteArray &text : m_texts)
                 bytes += text.size();
             if (++m_rows >= blockRows || bytes >= blockBytes)
-                flush();
+                send();
         }
         std::fill(m_set.begin(), m_set.end(), false);
         for (std::optional<QByteArray> &apart : m_apart)
@@ -227,6 +230,24 @@ public:
 
     void flush() override
     {
+        send();
+        wait();
+    }
+
+    ~PostgresColumnTextWriter() override
+    {
+        // A failure that the caller did not wait for has no one left to tell.
+        try {
+            wait();
+        } catch (...) {
+        }
+    }
+
+private:
+    // Starts writing the rows filled so far, after the block before them.
+    void send()
+    {
+        wait();
         if (m_rows == 1) {
             std::vector<DbValue> row(m_columns.size());
             for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -235,10 +256,13 @@ public:
             }
             insertRow(row);
         } else if (m_rows > 1) {
-            odbc::Statement statement(m_connection);
-            for (const QByteArray &text : m_texts)
-                statement.addParameter(text, SqlType::VarChar, quint64(text.size()));
-            statement.execute(m_blockSql);
+            m_sending
+                = std::async(std::launch::async, [this, texts = std::vector<QByteArray>(m_texts)] {
+                      odbc::Statement statement(m_connection);
+                      for (const QByteArray &text : texts)
+                          statement.addParameter(text, SqlType::VarChar, quint64(text.size()));
+                      statement.execute(m_blockSql);
+                  });
         }
         for (size_t i = 0; i < m_columns.size(); ++i) {
             m_texts[i].clear();
@@ -247,7 +271,13 @@ public:
         m_rows = 0;
     }
 
-private:
+    // Until the block being sent is written; rethrows its failure.
+    void wait()
+    {
+        if (m_sending.valid())
+            m_sending.get();
+    }
+
     static constexpr char unitSeparator = '\x1f';
     static constexpr char recordSeparator = '\x1e';
     static constexpr int blockRows = 10000;
@@ -271,6 +301,7 @@ private:
     std::vector<std::optional<QByteArray>> m_apart; // values that cannot go in a text
     bool m_rowApart = false;
     int m_rows = 0;
+    std::future<void> m_sending;
 };
 
 } // namespace

@@ -82,3 +82,30 @@ DbValue SqlCursor::value(int column)
 {
     return m_statement->value(column);
 }
+
+SqlBlockCursor::SqlBlockCursor(odbc::Connection &connection, const QString &sql, int maxRows)
+    : m_statement(std::make_unique<odbc::Statement>(connection))
+{
+    m_statement->execute(sql);
+    const std::vector<ColumnDescription> columns = m_statement->describeColumns();
+    m_columnCount = int(columns.size());
+    m_rowset = std::make_unique<odbc::Rowset>(
+        *m_statement, columns, std::vector<CellKind>(columns.size(), CellKind::Text), maxRows);
+}
+
+SqlBlockCursor::~SqlBlockCursor() = default;
+
+int SqlBlockCursor::fetch()
+{
+    return m_rowset->fetch();
+}
+
+bool SqlBlockCursor::isNull(int row, int column) const
+{
+    return m_rowset->isNull(row, column);
+}
+
+QByteArrayView SqlBlockCursor::text(int row, int column) const
+{
+    return m_rowset->text(row, column);
+}

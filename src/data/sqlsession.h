@@ -4,6 +4,7 @@
 #include "dbvalue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 namespace odbc {
 class Connection;
 class Environment;
+class Rowset;
 class Statement;
 } // namespace odbc
 
@@ -72,5 +74,28 @@ public:
 
 private:
     std::unique_ptr<odbc::Statement> m_statement;
+    int m_columnCount = 0;
+};
+
+// The rows of one query read in blocks of bound buffers (see odbc::Rowset),
+// every value as the driver's text: fewer calls a row than SqlCursor.
+class SqlBlockCursor
+{
+public:
+    SqlBlockCursor(odbc::Connection &connection, const QString &sql, int maxRows = 1000);
+    ~SqlBlockCursor();
+    SqlBlockCursor(const SqlBlockCursor &) = delete;
+    SqlBlockCursor &operator=(const SqlBlockCursor &) = delete;
+
+    int columnCount() const { return m_columnCount; }
+    // Reads the next block; returns its number of rows, 0 at the end.
+    int fetch();
+    // Values of the block read last (column from 0), valid until the next fetch.
+    bool isNull(int row, int column) const;
+    QByteArrayView text(int row, int column) const;
+
+private:
+    std::unique_ptr<odbc::Statement> m_statement;
+    std::unique_ptr<odbc::Rowset> m_rowset;
     int m_columnCount = 0;
 };

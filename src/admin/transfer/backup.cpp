@@ -81,7 +81,8 @@ qint64 Backup::write(SqlSession &backup)
             columns.push_back({ QLatin1String(column.name), column.type, column.size });
         BulkInsert batch(backup.handle(), QStringLiteral("law_regulations"), columns);
         Progress progress(m_err, TransferMessages::backingUp(), total);
-        copied = copyCatalogueRows(catalogue.handle(), batch, progress);
+        copied = copyCatalogueRows(catalogue.handle(), batch, progress,
+            catalogue.isSqlite() ? Reading::Along : Reading::Apart);
         writing.commit();
     }
     reading.commit();

@@ -21,6 +21,7 @@ public:
     DatabaseConnection &connection() { return m_connection; }
     odbc::Connection &handle() { return m_connection.handle(); }
     bool isPostgres() const { return m_connection.dbms() == DatabaseConnection::Dbms::PostgreSQL; }
+    bool isSqlite() const { return m_connection.dbms() == DatabaseConnection::Dbms::SQLite; }
     QString dataSourceName() const;
 
     qint64 count();

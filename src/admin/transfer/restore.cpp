@@ -88,7 +88,8 @@ void Restore::run(const QString &path, bool yes)
             CatalogueTable::insertColumns(catalogue.describe(CatalogueColumns::selectList())));
         {
             Progress progress(m_err, TransferMessages::restoring(), incoming);
-            restored = copyCatalogueRows(backup.handle(), batch, progress);
+            restored = copyCatalogueRows(backup.handle(), batch, progress,
+                catalogue.isSqlite() ? Reading::Along : Reading::Apart);
         }
         catalogue.setSequencePastLargestId();
         writing.commit();

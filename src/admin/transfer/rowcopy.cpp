@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,6 +36,47 @@ struct Block
         nulls.clear();
     }
 };
+
+// Reads every row a page at a time by Id, and hands each block of rows to
+// take, which returns false to stop.
+void readBlocks(odbc::Connection &from, const std::function<bool(Block &)> &take)
+{
+    const QString columns = CatalogueColumns::selectList();
+    qint64 lastId = 0;
+    bool first = true;
+    Block block;
+    for (bool more = true; more;) {
+        // The Id is a number read from the table, never outside text.
+        const QString after = first ? QString() : QStringLiteral("WHERE Id > %1 ").arg(lastId);
+        SqlBlockCursor cursor(from,
+            QStringLiteral("SELECT %1 FROM law_regulations %2ORDER BY Id LIMIT %3")
+                .arg(columns, after)
+                .arg(pageRows));
+        int rows = 0;
+        for (int fetched; (fetched = cursor.fetch()) > 0;) {
+            for (int r = 0; r < fetched; ++r) {
+                for (int column = 0; column < columnCount; ++column) {
+                    const bool null = cursor.isNull(r, column);
+                    block.nulls.push_back(null);
+                    if (!null)
+                        block.data += cursor.text(r, column);
+                    block.ends.push_back(block.data.size());
+                }
+                if (block.rows() == blockRows) {
+                    if (!take(block))
+                        return;
+                    block.clear();
+                }
+            }
+            lastId = cursor.text(fetched - 1, 0).toLongLong();
+            first = false;
+            rows += fetched;
+        }
+        more = rows == pageRows;
+    }
+    if (block.rows() > 0)
+        take(block);
+}
 
 // Reads the rows on a thread of its own while the caller writes the blocks
 // read before: reading one database and writing another then overlap
@@ -79,7 +121,7 @@ private:
     void run(odbc::Connection &from)
     {
         try {
-            read(from);
+            readBlocks(from, [this](Block &block) { return hand(block); });
         } catch (...) {
             const std::lock_guard lock(m_mutex);
             m_failure = std::current_exception();
@@ -101,42 +143,8 @@ private:
         m_blocks.push_back(std::move(block));
         lock.unlock();
         m_changed.notify_all();
-        block.clear();
+        block = Block();
         return true;
-    }
-
-    void read(odbc::Connection &from)
-    {
-        const QString columns = CatalogueColumns::selectList();
-        qint64 lastId = 0;
-        bool first = true;
-        Block block;
-        for (bool more = true; more;) {
-            // The Id is a number read from the table, never outside text.
-            const QString after = first ? QString() : QStringLiteral("WHERE Id > %1 ").arg(lastId);
-            SqlCursor cursor(from,
-                QStringLiteral("SELECT %1 FROM law_regulations %2ORDER BY Id LIMIT %3")
-                    .arg(columns, after)
-                    .arg(pageRows));
-            int rows = 0;
-            while (cursor.fetch()) {
-                const qsizetype idStart = block.data.size();
-                for (int column = 0; column < columnCount; ++column) {
-                    block.nulls.push_back(!cursor.read(column + 1, block.data));
-                    block.ends.push_back(block.data.size());
-                }
-                lastId = QByteArrayView(block.data)
-                             .sliced(idStart, block.ends[block.ends.size() - columnCount] - idStart)
-                             .toLongLong();
-                first = false;
-                ++rows;
-                if (block.rows() == blockRows && !hand(block))
-                    return;
-            }
-            more = rows == pageRows;
-        }
-        if (block.rows() > 0)
-            hand(block);
     }
 
     std::mutex m_mutex;
@@ -150,12 +158,11 @@ private:
 
 } // namespace
 
-qint64 copyCatalogueRows(odbc::Connection &from, BulkInsert &batch, Progress &progress)
+qint64 copyCatalogueRows(
+    odbc::Connection &from, BulkInsert &batch, Progress &progress, Reading reading)
 {
-    Reader reader(from);
     qint64 copied = 0;
-    Block block;
-    while (reader.next(block)) {
+    const auto write = [&](const Block &block) {
         const int rows = block.rows();
         qsizetype start = 0;
         size_t i = 0;
@@ -172,6 +179,16 @@ qint64 copyCatalogueRows(odbc::Connection &from, BulkInsert &batch, Progress &pr
         }
         copied += rows;
         progress.advance(rows);
+    };
+    if (reading == Reading::Apart) {
+        Reader reader(from);
+        for (Block block; reader.next(block);)
+            write(block);
+    } else {
+        readBlocks(from, [&](const Block &block) {
+            write(block);
+            return true;
+        });
     }
     batch.flush();
     return copied;
