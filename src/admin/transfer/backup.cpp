@@ -44,12 +44,19 @@ void Backup::run(const QString &path, bool replace)
         backup.driverConnect(SqliteFile::connectionString(file.fileName(), true));
         for (const QString &statement : std::as_const(m_schema))
             backup.execute(statement);
+        // Until it is complete the file is of no use: no journal, no waiting
+        // for the disk; it reaches the disk once, before the rename.
+        backup.execute(QStringLiteral("PRAGMA journal_mode = OFF"));
+        backup.execute(QStringLiteral("PRAGMA synchronous = OFF"));
         entries = write(backup);
         backup.disconnect();
     } catch (const DataError &error) {
         throw AdminError(TransferMessages::backupFailed(error.message()));
     }
 
+    if (!SqliteFile::sync(file.fileName()))
+        throw AdminError(TransferMessages::cannotCreateBackup(
+            path, QStringLiteral("it cannot be written to the disk")));
     // rename() replaces an existing file in one step; QFile's refuses to.
     const bool renamed = replace ? std::rename(QFile::encodeName(file.fileName()).constData(),
                                        QFile::encodeName(target).constData())

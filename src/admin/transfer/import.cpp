@@ -9,6 +9,7 @@
 #include "restore.h"
 #include "tablesource.h"
 #include "transfermessages.h"
+#include "valueblocks.h"
 #include "valuerules.h"
 
 #include <QTextStream>
@@ -17,6 +18,7 @@ namespace {
 
 // The bad values listed before the count of the rest.
 constexpr int listedProblems = 20;
+constexpr int blockRows = 1000;
 
 // The file's columns and the catalogue's: which column of the file fills
 // which parameter of the insert (-1: read, not written, as the Id).
@@ -149,21 +151,39 @@ void Import::run(const QString &path, const Options &options)
             Progress progress(m_err, TransferMessages::importing(), entries);
             source->rewind();
             source->next(row); // the names
-            while (source->next(row)) {
-                if (isEmptyRow(row))
-                    continue;
-                for (size_t i = 0; i < row.cells.size(); ++i) {
-                    const int parameter = map.parameterOf[i];
-                    if (parameter < 0)
+            // The rows are converted on a thread of their own while the blocks
+            // before them are written.
+            BlockProducer converter([&source, &map](const BlockSink &take) {
+                const int columns = int(map.rules.size());
+                ValueBlock block(columns);
+                std::vector<std::optional<QByteArray>> values(size_t(columns), std::nullopt);
+                SourceRow row;
+                QString why;
+                while (source->next(row)) {
+                    if (isEmptyRow(row))
                         continue;
-                    map.rules[size_t(parameter)].convert(row.cells[i], converted, why);
-                    if (converted)
-                        batch.setText(parameter, *converted);
-                    else
-                        batch.setNull(parameter);
+                    for (std::optional<QByteArray> &value : values)
+                        value.reset();
+                    for (size_t i = 0; i < row.cells.size(); ++i) {
+                        const int parameter = map.parameterOf[i];
+                        if (parameter >= 0)
+                            map.rules[size_t(parameter)].convert(
+                                row.cells[i], values[size_t(parameter)], why);
+                    }
+                    for (const std::optional<QByteArray> &value : values)
+                        block.append(value ? std::optional<QByteArrayView>(*value) : std::nullopt);
+                    if (block.rows() == blockRows) {
+                        if (!take(block))
+                            return;
+                        block.clear();
+                    }
                 }
-                batch.addRow();
-                progress.advance();
+                if (block.rows() > 0)
+                    take(block);
+            });
+            for (ValueBlock block; converter.next(block);) {
+                block.writeTo(batch);
+                progress.advance(block.rows());
             }
             batch.flush();
         }

@@ -1,6 +1,7 @@
 #include "sqlitefile.h"
 
 #include <QFile>
+#include <unistd.h>
 
 namespace SqliteFile {
 
@@ -26,6 +27,12 @@ bool hasSqliteHeader(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+bool sync(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
 }
 
 } // namespace SqliteFile

@@ -12,5 +12,7 @@ bool fitsConnectionString(const QString &path);
 QString connectionString(const QString &path, bool create);
 // Whether the file starts with SQLite's header.
 bool hasSqliteHeader(const QString &path);
+// Puts the file's data on the disk (fsync).
+bool sync(const QString &path);
 
 } // namespace SqliteFile

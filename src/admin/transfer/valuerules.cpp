@@ -19,6 +19,26 @@ int digitsAt(QStringView text, qsizetype &at, int minDigits, int maxDigits)
     return count >= minDigits ? value : -1;
 }
 
+// yyyy-MM-dd, without QDate::toString's formatting machinery (a tenth of
+// an import's time).
+QByteArray isoText(QDate date)
+{
+    const int year = date.year();
+    if (year < 0 || year > 9999)
+        return date.toString(Qt::ISODate).toLatin1();
+    char text[10];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, date.month(), 2);
+    text[7] = '-';
+    put(8, date.day(), 2);
+    return QByteArray(text, 10);
+}
+
 qsizetype codePoints(const QString &text)
 {
     qsizetype count = text.size();
@@ -137,7 +157,7 @@ bool ValueRule::convert(
             why = TransferMessages::invalidDate(text);
             return false;
         }
-        out = date.toString(Qt::ISODate).toLatin1();
+        out = isoText(date);
         return true;
     }
     case FieldType::Boolean: {
