@@ -37,28 +37,8 @@ const QString columns = QStringLiteral("Id, title, publish_No, Date_publish, Dat
 const QString sqliteDsn = QStringLiteral("BenchAdminSQLite");
 const QString sqliteTargetDsn = QStringLiteral("BenchAdminSQLiteTarget");
 
-struct Samples
-{
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() const
-    {
-        std::vector<double> s = values;
-        std::sort(s.begin(), s.end());
-        if (s.empty())
-            return 0;
-        return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
-    }
-};
-
-void printSamples(const QString &name, const Samples &s, const char *unit)
-{
-    Bench::print(name, s.median(), unit);
-    Bench::print(
-        name + QStringLiteral("_min"), *std::min_element(s.values.begin(), s.values.end()), unit);
-    Bench::print(
-        name + QStringLiteral("_max"), *std::max_element(s.values.begin(), s.values.end()), unit);
-}
+using Bench::printSamples;
+using Bench::Samples;
 
 struct ChildRun
 {

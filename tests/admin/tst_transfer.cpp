@@ -162,6 +162,26 @@ private:
 #define VERIFY_RUN(result, expected)                                                               \
     QVERIFY2((result).exitCode == (expected), qPrintable((result).out + (result).err))
 
+// The five test entries in the catalogue; returns its rows.
+QList<QStringList> refill(const Backend &backend)
+{
+    TestSupport::recreateCatalogue(backend);
+    TestSupport::exec(backend, TestRows::catalogue());
+    return rowsOf(backend);
+}
+
+// A backup b.db of count entries made on SQLite, after an UPDATE set.
+void backUpEntries(Tool &tool, int count, const QString &set = QString())
+{
+    const Backend sqlite = TestSupport::sqlite();
+    TestSupport::recreateCatalogue(sqlite);
+    fill(sqlite, count);
+    if (!set.isEmpty())
+        TestSupport::exec(sqlite, u"UPDATE law_regulations SET "_qs + set);
+    tool.use(sqlite);
+    VERIFY_RUN(tool.run({ u"backup"_qs, u"b.db"_qs }), 0);
+}
+
 } // namespace
 
 class TestTransfer : public QObject
@@ -251,8 +271,7 @@ void TestTransfer::backupRefusesToOverwrite()
 {
     const Backend backend = TestSupport::sqlite();
     Tool tool;
-    TestSupport::recreateCatalogue(backend);
-    TestSupport::exec(backend, TestRows::catalogue());
+    refill(backend);
     tool.use(backend);
     writeFile(tool.file(u"b.db"_qs), "keep");
 
@@ -349,10 +368,7 @@ void TestTransfer::restoreRefusesWhatIsNoBackup()
     if (kind == u"text") {
         writeFile(path, "Id,title\n1,x\n");
     } else if (kind == u"cut") {
-        TestSupport::recreateCatalogue(sqlite);
-        fill(sqlite, 3000);
-        tool.use(sqlite);
-        VERIFY_RUN(tool.run({ u"backup"_qs, u"b.db"_qs }), 0);
+        backUpEntries(tool, 3000);
         QFile file(path);
         QVERIFY(file.resize(file.size() / 2));
     } else if (kind == u"schema") {
@@ -361,9 +377,7 @@ void TestTransfer::restoreRefusesWhatIsNoBackup()
         QVERIFY(QFile::copy(qEnvironmentVariable("TORVENNA_TEST_SQLITE_FILE"), path));
     }
 
-    TestSupport::recreateCatalogue(target);
-    TestSupport::exec(target, TestRows::catalogue());
-    const QList<QStringList> before = rowsOf(target);
+    const QList<QStringList> before = refill(target);
     tool.use(target);
     const ProcessOutput refused = tool.run({ u"restore"_qs, u"b.db"_qs, u"--yes"_qs });
     VERIFY_RUN(refused, 1);
@@ -375,20 +389,11 @@ void TestTransfer::restoreRefusesWhatIsNoBackup()
 void TestTransfer::restoreFailingOnTheServerChangesNothing()
 {
     // SQLite keeps any length; the server's publisher column takes 100 characters.
-    const Backend sqlite = TestSupport::sqlite();
     const Backend server = TestSupport::postgres();
     Tool tool;
-    TestSupport::recreateCatalogue(sqlite);
-    fill(sqlite, 25000);
-    TestSupport::exec(sqlite,
-        u"UPDATE law_regulations SET publisher = '%1' WHERE Id = 24000"_qs.arg(
-            QString(101, QChar(u'部'))));
-    tool.use(sqlite);
-    VERIFY_RUN(tool.run({ u"backup"_qs, u"b.db"_qs }), 0);
-
-    TestSupport::recreateCatalogue(server);
-    TestSupport::exec(server, TestRows::catalogue());
-    const QList<QStringList> before = rowsOf(server);
+    backUpEntries(
+        tool, 25000, u"publisher = '%1' WHERE Id = 24000"_qs.arg(QString(101, QChar(u'部'))));
+    const QList<QStringList> before = refill(server);
     tool.use(server);
     const ProcessOutput failed = tool.run({ u"restore"_qs, u"b.db"_qs, u"--yes"_qs });
     VERIFY_RUN(failed, 1);
@@ -400,16 +405,10 @@ void TestTransfer::restoreFailingOnTheServerChangesNothing()
 
 void TestTransfer::restoreWithTheServerGoneChangesNothing()
 {
-    const Backend sqlite = TestSupport::sqlite();
     const Backend server = TestSupport::postgres();
     Tool tool;
-    TestSupport::recreateCatalogue(sqlite);
-    fill(sqlite, 200000);
-    tool.use(sqlite);
-    VERIFY_RUN(tool.run({ u"backup"_qs, u"b.db"_qs }), 0);
-    TestSupport::recreateCatalogue(server);
-    TestSupport::exec(server, TestRows::catalogue());
-    const QList<QStringList> before = rowsOf(server);
+    backUpEntries(tool, 200000);
+    const QList<QStringList> before = refill(server);
 
     tool.use(server);
     std::unique_ptr<QProcess> restore(tool.start({ u"restore"_qs, u"b.db"_qs, u"--yes"_qs }));
@@ -539,9 +538,7 @@ void TestTransfer::importRefusesBadInput()
     QFETCH(QString, message);
     for (const Backend &backend : TestSupport::backends()) {
         Tool tool;
-        TestSupport::recreateCatalogue(backend);
-        TestSupport::exec(backend, TestRows::catalogue());
-        const QList<QStringList> before = rowsOf(backend);
+        const QList<QStringList> before = refill(backend);
         tool.use(backend);
         writeFile(tool.file(u"list.csv"_qs), file);
         // A good row before the bad one is not written either.
@@ -602,8 +599,7 @@ void TestTransfer::importDryRunAndReplace()
     QFETCH(int, entries);
     for (const Backend &backend : TestSupport::backends()) {
         Tool tool;
-        TestSupport::recreateCatalogue(backend);
-        TestSupport::exec(backend, TestRows::catalogue());
+        refill(backend);
         tool.use(backend);
         writeFile(tool.file(u"list.csv"_qs), "title\na\nb\n");
         const ProcessOutput done = tool.run(QStringList { u"import"_qs, u"list.csv"_qs } + options);
