@@ -193,6 +193,8 @@ private slots:
 
     void backupAndRestoreKeepEveryValue_data();
     void backupAndRestoreKeepEveryValue();
+    void backupIsOneMomentWhileOthersWrite_data();
+    void backupIsOneMomentWhileOthersWrite();
     void backupRefusesToOverwrite();
     void failedBackupLeavesNoFile();
     void restoreAsksOnATerminal_data();
@@ -265,6 +267,47 @@ void TestTransfer::backupAndRestoreKeepEveryValue()
     // The next entry that the program adds gets an Id past the restored ones.
     TestSupport::exec(target, u"INSERT INTO law_regulations (title) VALUES ('new')"_qs);
     QCOMPARE(valueOf(target, u"MAX(Id)"_qs), u"1001"_qs);
+}
+
+void TestTransfer::backupIsOneMomentWhileOthersWrite_data()
+{
+    TestSupport::addBackendColumn();
+    TestSupport::addBackendRows();
+}
+
+void TestTransfer::backupIsOneMomentWhileOthersWrite()
+{
+    QFETCH(QString, backend);
+    const Backend catalogue = TestSupport::backendNamed(backend);
+    Tool tool;
+    TestSupport::recreateCatalogue(catalogue);
+    fill(catalogue, 150000);
+    tool.use(catalogue);
+    // Another user changes the first and the last entry together, again and
+    // again, while the backup reads them pages apart.
+    std::unique_ptr<QProcess> backup(tool.start({ u"backup"_qs, u"b.db"_qs }));
+    int changes = 0;
+    while (!backup->waitForFinished(0)) {
+        try {
+            TestSupport::exec(catalogue,
+                u"UPDATE law_regulations SET title = 'change %1' WHERE Id IN (1, 150000)"_qs.arg(
+                    ++changes));
+        } catch (const std::exception &) {
+            // SQLite refuses writers while the backup reads.
+        }
+    }
+    QCOMPARE(backup->exitCode(), 0);
+    QVERIFY(changes > 1);
+
+    // Read back through a restore into the SQLite test catalogue.
+    const Backend sqlite = TestSupport::sqlite();
+    TestSupport::recreateCatalogue(sqlite);
+    tool.use(sqlite);
+    VERIFY_RUN(tool.run({ u"restore"_qs, u"b.db"_qs, u"--yes"_qs }), 0);
+    const QList<QStringList> ends = TestSupport::query(
+        sqlite, u"SELECT title FROM law_regulations WHERE Id IN (1, 150000)"_qs);
+    QCOMPARE(ends.size(), 2);
+    QCOMPARE(ends[0], ends[1]);
 }
 
 void TestTransfer::backupRefusesToOverwrite()
@@ -416,7 +459,7 @@ void TestTransfer::restoreWithTheServerGoneChangesNothing()
     bool writing = false;
     QElapsedTimer waited;
     waited.start();
-    while (!writing && restore->state() != QProcess::NotRunning && waited.elapsed() < 60000) {
+    while (!writing && !restore->waitForFinished(0) && waited.elapsed() < 60000) {
         writing = !TestSupport::query(server,
             u"SELECT pid FROM pg_stat_activity WHERE query LIKE 'INSERT INTO law_regulations%' "
             "AND state = 'active'"_qs)
