@@ -794,8 +794,7 @@ void TestAdminTool::badArguments_data()
         << QStringList { u"import"_qs, u"a.csv"_qs, u"--encoding"_qs };
     QTest::newRow("value for an option without one")
         << QStringList { u"import"_qs, u"a.csv"_qs, u"--yes=1"_qs };
-    QTest::newRow("option of a command without options")
-        << QStringList { u"show"_qs, u"--yes"_qs };
+    QTest::newRow("option of a command without options") << QStringList { u"show"_qs, u"--yes"_qs };
 }
 
 void TestAdminTool::badArguments()
