@@ -151,11 +151,6 @@ QString noHeader(const QString &path)
     return QStringLiteral("%1 has no first row naming the columns; nothing was written").arg(path);
 }
 
-QString noEntries(const QString &path)
-{
-    return QStringLiteral("%1 holds no entry below its first row").arg(path);
-}
-
 QString unknownColumn(int column, const QString &name)
 {
     return QStringLiteral("row 1, column %1: unknown column \"%2\" (the first row names the "

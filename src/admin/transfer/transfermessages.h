@@ -33,7 +33,6 @@ QString xlsUnreadable(const QString &path, int code);
 QString biffDamaged(const QString &path);
 QString emptyFile(const QString &path);
 QString noHeader(const QString &path);
-QString noEntries(const QString &path);
 
 QString unknownColumn(int column, const QString &name);
 QString repeatedColumn(int column, const QString &name);
