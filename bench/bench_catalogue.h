@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace Bench {
 
@@ -18,6 +20,38 @@ inline void print(const QString &name, double value, const char *unit)
 {
     std::printf("%s: %.3f %s\n", qPrintable(name), value, unit);
     std::fflush(stdout);
+}
+
+// The rounds' values of one figure.
+struct Samples
+{
+    std::vector<double> values;
+
+    void add(double v) { values.push_back(v); }
+    double median() const
+    {
+        std::vector<double> s = values;
+        std::sort(s.begin(), s.end());
+        if (s.empty())
+            return 0;
+        return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+    }
+    double min() const
+    {
+        return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+    }
+    double max() const
+    {
+        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    }
+};
+
+// The median as name, the range as name_min and name_max.
+inline void printSamples(const QString &name, const Samples &s, const char *unit)
+{
+    print(name, s.median(), unit);
+    print(name + QStringLiteral("_min"), s.min(), unit);
+    print(name + QStringLiteral("_max"), s.max(), unit);
 }
 
 // The widget benchmarks run without a display unless the caller names a platform.

@@ -44,6 +44,8 @@
 namespace {
 
 using Bench::print;
+using Bench::printSamples;
+using Bench::Samples;
 
 // Part of the generated tables' names: a change of the generator makes new ones.
 constexpr int generatorVersion = 2;
@@ -70,36 +72,6 @@ struct Target
     // A variant of a driver's data source: its reading and memory only.
     bool variant = false;
 };
-
-struct Samples
-{
-    std::vector<double> values;
-
-    void add(double v) { values.push_back(v); }
-    double median() const
-    {
-        std::vector<double> s = values;
-        std::sort(s.begin(), s.end());
-        if (s.empty())
-            return 0;
-        return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
-    }
-    double min() const
-    {
-        return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-    }
-    double max() const
-    {
-        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-    }
-};
-
-void printSamples(const QString &name, const Samples &s, const char *unit)
-{
-    print(name, s.median(), unit);
-    print(name + QStringLiteral("_min"), s.min(), unit);
-    print(name + QStringLiteral("_max"), s.max(), unit);
-}
 
 // A figure in kilobytes from /proc/self/status.
 qint64 statusBytes(const char *key)

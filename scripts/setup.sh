@@ -21,12 +21,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # environment it asks file for a local document's type), the Song face that
 # the window's font resolves to and Qt's own translations (the standard
 # dialogs in the user's language). Qt's CMake files look for libxkbcommon's
-# (and report it missing on every configure without it).
+# (and report it missing on every configure without it). The admin tool reads
+# Excel 97-2003 workbooks with FreeXL and CSV with libcsv.
 RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev unixodbc-dev libsodium-dev
+    libfreexl-dev libcsv-dev
     libodbc2 libsqliteodbc odbc-postgresql odbcinst xdg-utils file fonts-arphic-uming
-    qt6-translations-l10n
+    qt6-translations-l10n libfreexl1 libcsv3
 )
 # The programs under a virtual X server with a window manager, and its screenshots.
 SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick openbox xdotool)
@@ -34,11 +36,12 @@ SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick openbox xdotool)
 # file, which running needs already).
 PACKAGE_PACKAGES=(dpkg-dev)
 # The tests: the throwaway PostgreSQL server (scripts/pg-test-server.sh, which
-# also needs python3), the reader of exported files, the session bus that a
-# bare X session would start, the checks of the package and its files, and
-# the checks of the scripts and of the C++ sources' format.
+# also needs python3), the reader of exported files, the writer of Excel
+# workbooks that the import reads, the session bus that a bare X session would
+# start, the checks of the package and its files, and the checks of the
+# scripts and of the C++ sources' format.
 TEST_PACKAGES=(
-    postgresql-15 python3 python3-xlrd
+    postgresql-15 python3 python3-xlrd python3-xlwt
     dbus-x11
     lintian desktop-file-utils appstream
     shellcheck clang-format

@@ -10,7 +10,7 @@ namespace AdminMessages {
 QString usage()
 {
     return QStringLiteral(
-        "Usage: torvenna-admin COMMAND\n"
+        "Usage: torvenna-admin COMMAND [ARGUMENT] [OPTIONS]\n"
         "\n"
         "Commands:\n"
         "  init-default           create the embedded catalogue, its ODBC data source and\n"
@@ -23,6 +23,16 @@ QString usage()
         "  show                   show the settings (never a password)\n"
         "  check                  connect as the program does and say whether the catalogue\n"
         "                         can be read and changed, or what to do\n"
+        "  backup FILE [--replace]\n"
+        "                         write every entry of the catalogue into a new SQLite\n"
+        "                         file FILE (--replace: an existing FILE is replaced)\n"
+        "  restore FILE [--yes]   replace every entry of the catalogue by those of the\n"
+        "                         backup FILE (--yes: without asking)\n"
+        "  import FILE [--dry-run] [--replace] [--yes] [--encoding ENC]\n"
+        "                         add the entries of a CSV file or an Excel 97-2003 .xls\n"
+        "                         worksheet; --dry-run only checks, --replace replaces\n"
+        "                         the catalogue's entries, --encoding names the CSV\n"
+        "                         file's encoding (default UTF-8, else GBK)\n"
         "\n"
         "Passwords are read from the terminal without echo or, when standard input is\n"
         "not a terminal, as one line from it.\n");
@@ -43,6 +53,16 @@ QString emptyName(const QString &command)
 QString unknownCommand(const QString &command)
 {
     return QStringLiteral("torvenna-admin: unknown command \"%1\"").arg(command);
+}
+
+QString unknownOption(const QString &command, const QString &option)
+{
+    return QStringLiteral("torvenna-admin: %1 has no option %2").arg(command, option);
+}
+
+QString optionNeedsValue(const QString &command, const QString &option)
+{
+    return QStringLiteral("torvenna-admin: %1: %2 needs a value").arg(command, option);
 }
 
 QString noInput()

@@ -11,6 +11,8 @@ QString usage();
 QString wrongArgumentCount(const QString &command, int expected);
 QString emptyName(const QString &command);
 QString unknownCommand(const QString &command);
+QString unknownOption(const QString &command, const QString &option);
+QString optionNeedsValue(const QString &command, const QString &option);
 
 QString noInput();
 QString echoNotOff();

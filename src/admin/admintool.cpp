@@ -8,6 +8,10 @@
 #include "defaultcatalogue.h"
 #include "dsnregistry.h"
 #include "passwordinput.h"
+#include "sqlscript.h"
+#include "transfer/backup.h"
+#include "transfer/import.h"
+#include "transfer/restore.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -17,11 +21,13 @@
 
 namespace {
 
-// Commands and how many arguments each takes.
+// Commands, how many arguments each takes and its options, separated by
+// blanks; an option that ends in "=" takes a value (--name=VALUE or --name VALUE).
 struct Command
 {
     const char *name;
     int arguments;
+    const char *options = "";
 };
 
 constexpr Command commands[] = {
@@ -33,7 +39,45 @@ constexpr Command commands[] = {
     { "clear-unlock-password", 0 },
     { "show", 0 },
     { "check", 0 },
+    { "backup", 1, "--replace" },
+    { "restore", 1, "--yes" },
+    { "import", 1, "--dry-run --replace --yes --encoding=" },
 };
+
+// Splits arguments after the command into options and the rest; an empty
+// result means every option was known and had its value.
+QString takeOptions(
+    const Command &command, QStringList &arguments, QHash<QString, QString> &options)
+{
+    const QStringList known = QString::fromLatin1(command.options).split(u' ', Qt::SkipEmptyParts);
+    QStringList rest;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(u"--")) {
+            rest << argument;
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString name = argument.left(equals);
+        const QString commandName = QLatin1String(command.name);
+        if (known.contains(name + u'=')) {
+            if (equals < 0 && i + 1 >= arguments.size())
+                return AdminMessages::optionNeedsValue(commandName, name);
+            options.insert(name, equals >= 0 ? argument.mid(equals + 1) : arguments[++i]);
+        } else if (known.contains(name) && equals < 0) {
+            options.insert(name, QString());
+        } else {
+            return AdminMessages::unknownOption(commandName, argument);
+        }
+    }
+    arguments = rest;
+    return QString();
+}
 
 // How often the first run asks for the unlock password before it leaves it unset.
 constexpr int unlockQuestionAttempts = 3;
@@ -63,9 +107,14 @@ int AdminTool::run(const QStringList &arguments)
         [&](const Command &c) { return command == QLatin1String(c.name); });
     if (known == std::end(commands))
         return usageError(AdminMessages::unknownCommand(command));
-    if (arguments.size() - 1 != known->arguments)
+    QStringList rest = arguments.mid(1);
+    QHash<QString, QString> options;
+    const QString badOption = takeOptions(*known, rest, options);
+    if (!badOption.isEmpty())
+        return usageError(badOption);
+    if (rest.size() != known->arguments)
         return usageError(AdminMessages::wrongArgumentCount(command, known->arguments));
-    const QString argument = arguments.value(1);
+    const QString argument = rest.value(0);
     if (command == u"set-dsn" && argument.isEmpty())
         return usageError(AdminMessages::emptyName(command));
 
@@ -87,8 +136,11 @@ int AdminTool::run(const QStringList &arguments)
         } else if (command == u"check") {
             if (!ConnectionCheck(m_settings, m_command).run(m_out, m_err))
                 return 1;
-        } else if (!show()) {
-            return 1;
+        } else if (command == u"show") {
+            if (!show())
+                return 1;
+        } else {
+            transfer(command, argument, options);
         }
     } catch (const AdminError &error) {
         m_out << Qt::flush;
@@ -108,6 +160,25 @@ int AdminTool::usageError(const QString &detail)
         m_err << detail << '\n';
     m_err << AdminMessages::usage() << Qt::flush;
     return 2;
+}
+
+void AdminTool::transfer(
+    const QString &command, const QString &file, const QHash<QString, QString> &options)
+{
+    if (command == u"backup") {
+        const QString schema = m_scriptFolder + QStringLiteral("/schema-sqlite.sql");
+        Backup(m_settings, SqlScript::statementsOfFile(schema), m_out, m_err)
+            .run(file, options.contains(QStringLiteral("--replace")));
+    } else if (command == u"restore") {
+        Restore(m_settings, m_out, m_err).run(file, options.contains(QStringLiteral("--yes")));
+    } else {
+        Import::Options how;
+        how.dryRun = options.contains(QStringLiteral("--dry-run"));
+        how.replace = options.contains(QStringLiteral("--replace"));
+        how.yes = options.contains(QStringLiteral("--yes"));
+        how.encoding = options.value(QStringLiteral("--encoding"));
+        Import(m_settings, m_out, m_err).run(file, how);
+    }
 }
 
 void AdminTool::initDefault()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ public:
 
 private:
     int usageError(const QString &detail);
+    // backup, restore and import of FILE.
+    void transfer(
+        const QString &command, const QString &file, const QHash<QString, QString> &options);
     void initDefault();
     void askForUnlockPassword();
     void setDataSourceName(const QString &name);

@@ -83,6 +83,8 @@ SqlType fromOdbcType(SQLSMALLINT type)
     }
 }
 
+} // namespace
+
 SQLSMALLINT toOdbcType(SqlType type)
 {
     switch (type) {
@@ -136,8 +138,6 @@ SQLSMALLINT toOdbcType(SqlType type)
     }
     return SQL_VARCHAR;
 }
-
-} // namespace
 
 void raise(const Api &api, SQLSMALLINT handleType, SQLHANDLE handle)
 {

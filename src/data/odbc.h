@@ -214,6 +214,9 @@ private:
     bool m_done = false;
 };
 
+// The ODBC type of a parameter bound as sqlType (SQL_VARCHAR for Unknown).
+SQLSMALLINT toOdbcType(SqlType type);
+
 // Throws OdbcError with the messages of all the handle's diagnostic records,
 // one a line, and the first record's SQLSTATE.
 [[noreturn]] void raise(const Api &api, SQLSMALLINT handleType, SQLHANDLE handle);

@@ -29,6 +29,8 @@ Library::Library(const QString &fileName)
     resolve(m_api.EndTran, "SQLEndTran");
     resolve(m_api.GetInfo, "SQLGetInfo");
     resolve(m_api.ExecDirect, "SQLExecDirect");
+    resolve(m_api.Prepare, "SQLPrepare");
+    resolve(m_api.Execute, "SQLExecute");
     resolve(m_api.BindParameter, "SQLBindParameter");
     resolve(m_api.NumResultCols, "SQLNumResultCols");
     resolve(m_api.DescribeCol, "SQLDescribeCol");

@@ -67,14 +67,29 @@ void SqlSession::execute(const QString &sql)
     m_connection->execute(sql);
 }
 
+void execute(odbc::Connection &connection, const QString &sql)
+{
+    connection.execute(sql);
+}
+
 SqlCursor::SqlCursor(SqlSession &session, const QString &sql)
-    : m_statement(std::make_unique<odbc::Statement>(session.handle()))
+    : SqlCursor(session.handle(), sql)
+{
+}
+
+SqlCursor::SqlCursor(odbc::Connection &connection, const QString &sql)
+    : m_statement(std::make_unique<odbc::Statement>(connection))
 {
     m_statement->execute(sql);
     m_columnCount = m_statement->columnCount();
 }
 
 SqlCursor::~SqlCursor() = default;
+
+std::vector<ColumnDescription> SqlCursor::columns()
+{
+    return m_statement->describeColumns();
+}
 
 bool SqlCursor::fetch()
 {
@@ -89,4 +104,31 @@ bool SqlCursor::read(int column, QByteArray &out)
 DbValue SqlCursor::value(int column)
 {
     return m_statement->value(column);
+}
+
+SqlBlockCursor::SqlBlockCursor(odbc::Connection &connection, const QString &sql, int maxRows)
+    : m_statement(std::make_unique<odbc::Statement>(connection))
+{
+    m_statement->execute(sql);
+    const std::vector<ColumnDescription> columns = m_statement->describeColumns();
+    m_columnCount = int(columns.size());
+    m_rowset = std::make_unique<odbc::Rowset>(
+        *m_statement, columns, std::vector<CellKind>(columns.size(), CellKind::Text), maxRows);
+}
+
+SqlBlockCursor::~SqlBlockCursor() = default;
+
+int SqlBlockCursor::fetch()
+{
+    return m_rowset->fetch();
+}
+
+bool SqlBlockCursor::isNull(int row, int column) const
+{
+    return m_rowset->isNull(row, column);
+}
+
+QByteArrayView SqlBlockCursor::text(int row, int column) const
+{
+    return m_rowset->text(row, column);
 }

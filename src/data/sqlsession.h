@@ -1,14 +1,18 @@
 #pragma once
 
+#include "columndescription.h"
 #include "dbvalue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace odbc {
 class Connection;
 class Environment;
+class Rowset;
 class Statement;
 } // namespace odbc
 
@@ -58,16 +62,23 @@ private:
     std::unique_ptr<odbc::Connection> m_connection;
 };
 
+// Runs a statement without parameters or results on a connection that the
+// data layer holds (SqlSession::handle(), DatabaseConnection::handle()).
+void execute(odbc::Connection &connection, const QString &sql);
+
 // The rows of one query, read one at a time, every value as text.
 class SqlCursor
 {
 public:
     SqlCursor(SqlSession &session, const QString &sql);
+    SqlCursor(odbc::Connection &connection, const QString &sql);
     ~SqlCursor();
     SqlCursor(const SqlCursor &) = delete;
     SqlCursor &operator=(const SqlCursor &) = delete;
 
     int columnCount() const { return m_columnCount; }
+    // What the driver reports of the result's columns.
+    std::vector<ColumnDescription> columns();
     bool fetch();
     // Appends column (from 1) of the current row to out; false for NULL.
     bool read(int column, QByteArray &out);
@@ -75,5 +86,28 @@ public:
 
 private:
     std::unique_ptr<odbc::Statement> m_statement;
+    int m_columnCount = 0;
+};
+
+// The rows of one query read in blocks of bound buffers (see odbc::Rowset),
+// every value as the driver's text: fewer calls a row than SqlCursor.
+class SqlBlockCursor
+{
+public:
+    SqlBlockCursor(odbc::Connection &connection, const QString &sql, int maxRows = 1000);
+    ~SqlBlockCursor();
+    SqlBlockCursor(const SqlBlockCursor &) = delete;
+    SqlBlockCursor &operator=(const SqlBlockCursor &) = delete;
+
+    int columnCount() const { return m_columnCount; }
+    // Reads the next block; returns its number of rows, 0 at the end.
+    int fetch();
+    // Values of the block read last (column from 0), valid until the next fetch.
+    bool isNull(int row, int column) const;
+    QByteArrayView text(int row, int column) const;
+
+private:
+    std::unique_ptr<odbc::Statement> m_statement;
+    std::unique_ptr<odbc::Rowset> m_rowset;
     int m_columnCount = 0;
 };

@@ -968,6 +968,16 @@ void TestAdminTool::badArguments_data()
     QTest::newRow("set-password with an argument")
         << QStringList { u"set-password"_qs, u"secret"_qs };
     QTest::newRow("show with an argument") << QStringList { u"show"_qs, u"all"_qs };
+    QTest::newRow("backup without a file") << QStringList { u"backup"_qs };
+    QTest::newRow("backup with two files") << QStringList { u"backup"_qs, u"a"_qs, u"b"_qs };
+    QTest::newRow("unknown option") << QStringList { u"backup"_qs, u"--force"_qs, u"a"_qs };
+    QTest::newRow("another command's option")
+        << QStringList { u"restore"_qs, u"--replace"_qs, u"a"_qs };
+    QTest::newRow("option without its value")
+        << QStringList { u"import"_qs, u"a.csv"_qs, u"--encoding"_qs };
+    QTest::newRow("value for an option without one")
+        << QStringList { u"import"_qs, u"a.csv"_qs, u"--yes=1"_qs };
+    QTest::newRow("option of a command without options") << QStringList { u"show"_qs, u"--yes"_qs };
 }
 
 void TestAdminTool::badArguments()

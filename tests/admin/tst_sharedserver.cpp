@@ -80,6 +80,7 @@ void TestSharedServer::initTestCase()
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(u"HOME"_qs, home);
     m_environment.insert(u"XDG_CONFIG_HOME"_qs, home + u"/.config"_qs);
+    m_environment.insert(u"XDG_DATA_HOME"_qs, home + u"/.local/share"_qs);
     m_environment.insert(u"ODBCINI"_qs, home + u"/.odbc.ini"_qs);
     // psql asks for it on a terminal.
     m_environment.insert(u"PGPASSWORD"_qs, TestSupport::postgres().password);
@@ -105,8 +106,8 @@ QStringList TestSharedServer::filledIn(const QString &line) const
             word = QStringLiteral(TORVENNA_ADMIN_BINARY);
         else if (word.startsWith(u"/usr/share/torvenna/"))
             word = TestSupport::sourceDir() + u"/data/"_qs + word.section(u'/', -1);
-        else if (word == u"torvenna-dsn.ini")
-            word = m_dir.filePath(u"torvenna-dsn.ini"_qs);
+        else if (word == u"torvenna-dsn.ini" || word == u"torvenna-move.db")
+            word = m_dir.filePath(word);
     }
     return words;
 }
@@ -115,6 +116,30 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
 {
     const TestSupport::Backend server = TestSupport::postgres();
     TestSupport::exec(server, u"DROP TABLE IF EXISTS law_regulations"_qs);
+
+    // An office on the embedded catalogue, with an entry of its own besides the sample.
+    const Output installed = run(QStringLiteral(TORVENNA_ADMIN_BINARY), { u"init-default"_qs });
+    QVERIFY2(installed.exitCode == 0, qPrintable(installed.out + installed.err));
+    const QString embedded
+        = m_environment.value(u"XDG_DATA_HOME"_qs) + u"/Torvenna/catalogue.db"_qs;
+    const QString allColumns = u"SELECT Id, title, publish_No, Date_publish, Date_Valid, "
+                               "publisher, Valid, url, date_invalide, type1, type2, media FROM "
+                               "law_regulations ORDER BY Id"_qs;
+    QList<QStringList> officeEntries;
+    {
+        SqlSession session;
+        session.driverConnect(u"Driver=SQLite3;Database=%1;NoCreat=1"_qs.arg(embedded));
+        session.execute(u"INSERT INTO law_regulations (Id, title, Date_publish, Valid) VALUES "
+                        "(500, '本所自编的规程', '1899-12-31', FALSE)"_qs);
+        SqlCursor cursor(session, allColumns);
+        while (cursor.fetch()) {
+            QStringList row;
+            for (int c = 1; c <= cursor.columnCount(); ++c)
+                row << QString::fromUtf8(cursor.value(c).value_or("<NULL>"));
+            officeEntries << row;
+        }
+    }
+    QCOMPARE(officeEntries.size(), 70);
 
     QStringList psql, admin, dsn;
     for (const QStringList &block : std::as_const(m_blocks)) {
@@ -135,10 +160,12 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     }
     QCOMPARE(psql.size(), 2);
     QVERIFY(psql[0].contains(u"-p PORT"));
-    QCOMPARE(admin.size(), 4);
-    QCOMPARE(admin.last(), u"torvenna-admin check"_qs);
+    QCOMPARE(admin.size(), 6);
+    QVERIFY(admin.first().startsWith(u"torvenna-admin backup "_qs));
+    QCOMPARE(admin.at(4), u"torvenna-admin check"_qs);
+    QVERIFY(admin.last().startsWith(u"torvenna-admin restore "_qs));
 
-    // 3 and 4: the table and the sample catalogue.
+    // 4: the table and the sample catalogue.
     for (const QString &line : std::as_const(psql)) {
         const QStringList words = filledIn(line);
         const Output done = run(words.first(), words.mid(1));
@@ -168,9 +195,17 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     const Output registered = run(odbcinst.first(), odbcinst.mid(1));
     QVERIFY2(registered.exitCode == 0, qPrintable(registered.out + registered.err));
 
-    // 6: the settings, set-password reading the password from standard input, and the check.
+    // 1, 6 and 7: the backup, the settings (set-password reads the password from
+    // standard input), the check and the restore, which asks on a terminal (script(1)) first.
     for (const QString &line : std::as_const(admin)) {
         const QStringList words = filledIn(line);
+        if (words.value(1) == u"restore") {
+            const Output done = run(
+                u"script"_qs, { u"-qec"_qs, words.join(u' '), u"/dev/null"_qs }, QByteArray("y\n"));
+            QVERIFY2(done.exitCode == 0 && done.out.contains(u"Restored 70 entries"_qs),
+                qPrintable(line + u'\n' + done.out + done.err));
+            continue;
+        }
         const QByteArray input
             = line.endsWith(u"set-password") ? server.password.toUtf8() + '\n' : QByteArray();
         const Output done = run(words.first(), words.mid(1), input);
@@ -182,6 +217,7 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
                         .arg(rows)),
                 qPrintable(done.out));
     }
+    QCOMPARE(TestSupport::query(server, allColumns), officeEntries);
     const Output shown = run(QStringLiteral(TORVENNA_ADMIN_BINARY), { u"show"_qs });
     QVERIFY2(shown.exitCode == 0, qPrintable(shown.out + shown.err));
 
@@ -197,7 +233,7 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
             settings.dataSourceName(), settings.databaseUser(), settings.databasePassword());
         SqlCursor cursor(session, u"SELECT COUNT(*) FROM law_regulations"_qs);
         QVERIFY(cursor.fetch());
-        QCOMPARE(QString::fromUtf8(*cursor.value(1)), rows);
+        QCOMPARE(QString::fromUtf8(*cursor.value(1)), u"70"_qs);
     }
     qputenv("ODBCINI", sharedOdbcIni);
     // Debian's driver entry logs the close, into the build tree only.
