@@ -19,6 +19,11 @@ using Output = TestSupport::ProcessOutput;
 
 const QString personPassword = QStringLiteral("a password of one's own");
 
+QString count(const TestSupport::Backend &login)
+{
+    return TestSupport::query(login, u"SELECT COUNT(*) FROM law_regulations"_qs).value(0).value(0);
+}
+
 // The server's refusal of a statement, empty when it ran.
 QString errorOf(const TestSupport::Backend &login, const QString &sql)
 {
@@ -186,6 +191,24 @@ void TestPersonalLogins::readmeStepsGiveEachPersonTheirRights()
     QCOMPARE(lines.size(), 4); // title, rule, one change, the count
     QVERIFY2(lines.at(2).contains(u"| wang  | UPDATE |"_qs), qPrintable(changes.out));
     QVERIFY2(lines.at(2).contains(u"\"media\": \"光盘\""_qs), qPrintable(changes.out));
+
+    // A reader's backup; the administrator's login restores it, a writer's may not.
+    const auto as = [&](const QString &login, const QStringList &arguments) {
+        admin({ u"set-user"_qs, login });
+        admin({ u"set-password"_qs }, personPassword.toUtf8() + '\n');
+        return admin(arguments);
+    };
+    const QString backup = m_dir.filePath(u"backup.db"_qs);
+    Output done = as(u"li"_qs, { u"backup"_qs, backup });
+    QVERIFY2(done.exitCode == 0, qPrintable(done.err));
+    person.user = u"admin"_qs;
+    QCOMPARE(errorOf(person, u"DELETE FROM law_regulations WHERE Id > 60"_qs), QString());
+    done = as(u"wang"_qs, { u"restore"_qs, backup, u"--yes"_qs });
+    QCOMPARE(done.exitCode, 1);
+    QCOMPARE(count(person), u"60"_qs);
+    done = as(u"admin"_qs, { u"restore"_qs, backup, u"--yes"_qs });
+    QVERIFY2(done.exitCode == 0, qPrintable(done.err));
+    QCOMPARE(count(person), u"69"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestPersonalLogins)
