@@ -209,6 +209,15 @@ void TestPersonalLogins::readmeStepsGiveEachPersonTheirRights()
     done = as(u"admin"_qs, { u"restore"_qs, backup, u"--yes"_qs });
     QVERIFY2(done.exitCode == 0, qPrintable(done.err));
     QCOMPARE(count(person), u"69"_qs);
+
+    // Adding entries from a file needs no more than the writing group.
+    QFile csv(m_dir.filePath(u"entries.csv"_qs));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("title,publisher\n安全评价通则,应急管理部\n");
+    csv.close();
+    done = as(u"wang"_qs, { u"import"_qs, csv.fileName() });
+    QVERIFY2(done.exitCode == 0, qPrintable(done.err));
+    QCOMPARE(count(person), u"70"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestPersonalLogins)
