@@ -38,6 +38,9 @@ TEST_PACKAGES=(
     dbus-x11
     lintian desktop-file-utils appstream
 )
+# The window benchmark (bench/bench_window): the X client libraries it watches
+# the program's windows and types with.
+BENCH_PACKAGES=(libxcb1-dev libxcb-damage0-dev libxcb-xtest0-dev)
 DEVELOP_PACKAGES=(clang-format)
 
 packages_of() {
@@ -47,7 +50,7 @@ packages_of() {
         package) printf '%s\n' "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" ;;
         test)
             printf '%s\n' "${RUN_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}" \
-                "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+                "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
             ;;
         develop) packages_of test && printf '%s\n' "${DEVELOP_PACKAGES[@]}" ;;
         *) return 1 ;;
