@@ -21,6 +21,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -128,8 +129,9 @@ public:
     }
     ~Observer() { xcb_disconnect(m_c); }
 
-    // Starts the program and measures one start and one search for everything.
-    Run measure(QProcess &program, const QString &path, const QStringList &environment)
+    // Starts the program and measures its start, and unless startOnly one search for everything.
+    Run measure(
+        QProcess &program, const QString &path, const QStringList &environment, bool startOnly)
     {
         drain();
         Run run;
@@ -162,6 +164,10 @@ public:
         xcb_damage_create(m_c, damage, main, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         xcb_flush(m_c);
         waitForQuiet(clock, nullptr);
+        if (startOnly) {
+            xcb_damage_destroy(m_c, damage);
+            return run;
+        }
 
         // Into the name box, then Enter with both boxes empty.
         const QRect g = geometry(main);
@@ -431,9 +437,12 @@ int main(int argc, char **argv)
                         << u"XDG_CONFIG_HOME="_qs + config.path() << u"LANG=zh_CN.UTF-8"_qs;
 
                     QProcess process;
-                    const Run run = observer.measure(process, program, env);
-                    process.kill();
-                    process.waitForFinished();
+                    const auto stop = qScopeGuard([&] {
+                        process.kill();
+                        process.waitForFinished();
+                    });
+                    std::fprintf(stderr, "bench_window: %s, %d rows\n", qPrintable(t.name), rows);
+                    const Run run = observer.measure(process, program, env, rows == tinyRows);
 
                     const QString suffix = sizeName(rows) + u'_' + t.name;
                     figures[u"window_main_ms_"_qs + suffix].add(run.mainWindow);
