@@ -30,6 +30,7 @@
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -46,6 +47,7 @@ constexpr int largeArea = 64 * 64;
 // The program is done with a search when nothing large was painted for this long.
 constexpr qint64 quietMs = 1500;
 constexpr qint64 timeoutMs = 180000;
+const qint64 ticksPerSecond = sysconf(_SC_CLK_TCK);
 // Where the name box lies in the client area below the menu bar, at 96 dpi.
 constexpr int clientHeight = 668;
 constexpr QPoint nameBoxCentre(176 + 96, 25 + 11);
@@ -163,7 +165,7 @@ public:
         const xcb_damage_damage_t damage = xcb_generate_id(m_c);
         xcb_damage_create(m_c, damage, main, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         xcb_flush(m_c);
-        waitForQuiet(clock, nullptr);
+        waitForQuiet(clock, program.processId(), nullptr);
         if (startOnly) {
             xcb_damage_destroy(m_c, damage);
             return run;
@@ -177,13 +179,13 @@ public:
         xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_c);
-        waitForQuiet(clock, nullptr);
+        waitForQuiet(clock, program.processId(), nullptr);
 
         const qint64 enter = clock.nsecsElapsed();
         xcb_test_fake_input(m_c, XCB_KEY_PRESS, m_returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_c, XCB_KEY_RELEASE, m_returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_c);
-        const qint64 last = waitForQuiet(clock, &run.searchRepaints);
+        const qint64 last = waitForQuiet(clock, program.processId(), &run.searchRepaints);
         if (run.searchRepaints == 0)
             throw std::runtime_error("the search repainted nothing");
         run.searchAll = double(last - enter) / 1e6;
@@ -245,17 +247,28 @@ private:
         }
     }
 
-    // Waits until nothing large was painted for quietMs; returns the time of
-    // the last large repaint (or of the start when none came).
-    qint64 waitForQuiet(const QElapsedTimer &clock, int *repaints)
+    // Waits until nothing large was painted for quietMs while the program
+    // was idle (a long read paints nothing and keeps it busy); returns the
+    // time of the last large repaint, or of the start when none came.
+    qint64 waitForQuiet(const QElapsedTimer &clock, qint64 pid, int *repaints)
     {
         qint64 last = clock.nsecsElapsed();
+        qint64 watchedSince = last;
+        qint64 busy = cpuTicks(pid);
         const qint64 deadline = clock.elapsed() + timeoutMs;
         while (clock.elapsed() < deadline) {
-            xcb_generic_event_t *event
-                = next(clock, quietMs - (clock.nsecsElapsed() - last) / 1000000);
-            if (!event)
-                return last;
+            const qint64 left
+                = quietMs - (clock.nsecsElapsed() - std::max(last, watchedSince)) / 1000000;
+            xcb_generic_event_t *event = next(clock, std::max<qint64>(left, 0));
+            if (!event) {
+                // Idle means well under a tenth of the quiet time on the processor.
+                const qint64 now = cpuTicks(pid);
+                if ((now - busy) * 1000 / ticksPerSecond < quietMs / 10)
+                    return last;
+                busy = now;
+                watchedSince = clock.nsecsElapsed();
+                continue;
+            }
             if (event->response_type == m_damageEvent) {
                 const auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(event);
                 if (int(d->area.width) * int(d->area.height) >= largeArea) {
@@ -273,6 +286,18 @@ private:
     {
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_c))
             free(event);
+    }
+
+    // The processor time the process has used, in clock ticks.
+    static qint64 cpuTicks(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = stat.readAll();
+        // The fields after the command name, which may hold blanks.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.value(11).toLongLong() + fields.value(12).toLongLong();
     }
 
     xcb_connection_t *m_c = nullptr;
