@@ -18,7 +18,8 @@
 // generated once into bench-data/ beside this program and kept for later
 // runs; the PostgreSQL ones stay in the test database while it lives.
 //
-// bench_open [--rounds N] [--step-api 0|1] [--targets NAME,...]
+// bench_open [--rounds N] [--step-api 0|1] [--targets NAME,...] [--openings-only]
+// (--openings-only: the fresh processes' openings and memory, no floors or sorts)
 
 #include "bench_catalogue.h"
 #include "blockfloor.h"
@@ -524,6 +525,7 @@ int main(int argc, char **argv)
     bool stepApi = true;
     QString peakTarget;
     QStringList only;
+    bool openingsOnly = false;
     int peakRows = 0;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--rounds" && i + 1 < args.size())
@@ -532,6 +534,8 @@ int main(int argc, char **argv)
             stepApi = args[++i] != u"0";
         else if (args[i] == u"--targets" && i + 1 < args.size())
             only = args[++i].split(u',');
+        else if (args[i] == u"--openings-only")
+            openingsOnly = true;
         else if (args[i] == u"--peak" && i + 2 < args.size()) {
             peakTarget = args[++i];
             peakRows = args[++i].toInt();
@@ -591,7 +595,7 @@ int main(int argc, char **argv)
         runChildren(targets, rounds);
         std::map<QString, std::map<QString, double>> sortRatios;
         for (const Target &t : targets)
-            if (!t.variant)
+            if (!t.variant && !openingsOnly)
                 run(t, settingsDir, rounds, sortRatios);
         // Without a driver's name: the worse of the drivers.
         for (const auto &[name, byTarget] : sortRatios) {
