@@ -94,7 +94,7 @@ int main(int argc, char **argv)
         query.setObjectName(QStringLiteral("ADOQuery1"));
         CatalogueQuery().applyTo(query);
         DataSource source;
-        source.setDataSet(&query);
+        source.setResultSet(&query);
 
         // The grid as the main window lays it out, with the current entry in the middle.
         QWidget window;

@@ -70,7 +70,7 @@ public:
         m_query = std::make_unique<ResultSet>(*m_connection);
         CatalogueQuery().applyTo(*m_query);
         m_query->setObjectName(QStringLiteral("ADOQuery1"));
-        m_source.setDataSet(m_query.get());
+        m_source.setResultSet(m_query.get());
 
         m_grid = new DBGridEh(&window);
         m_grid->setGeometry(0, 0, 1302, 377);

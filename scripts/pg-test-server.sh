@@ -243,8 +243,13 @@ EOF
 }
 
 restart_server() {
+    # The secrets file brings the password along with the port: local keeps it
+    # out of this shell's globals, although nothing here reads it.
+    # shellcheck disable=SC2034
     local PG_ROOT='' PG_DATA='' PG_SOCKET='' TORVENNA_TEST_PG_PORT='' TORVENNA_TEST_PG_PASSWORD=''
-    [ -f "$STATE" ] && [ -f "$SECRETS" ] || torvenna_die "no test server to restart: run start first"
+    if [ ! -f "$STATE" ] || [ ! -f "$SECRETS" ]; then
+        torvenna_die "no test server to restart: run start first"
+    fi
     # shellcheck disable=SC1090
     source "$STATE"
     # shellcheck disable=SC1090

@@ -3,6 +3,7 @@
 # under a virtual X server (Xvfb, 1600x1000x24) with a window manager
 # (openbox), so that the window shows with its frame:
 #   OUT.png           the main window at its own size
+#   OUT-window.png    the same, cut to the window and its frame (docs/screenshot.png)
 #   OUT-900x520.png   the same window made 900 x 520
 #   OUT-unlock.png    the unlock dialog over it ("记录" → "编辑")
 #   OUT-sorted.png    the grid sorted by "序号", descending (two clicks on the title)
@@ -18,6 +19,7 @@ source "$SCRIPTS/common.sh"
 
 BUILD="$(torvenna_build_dir)"
 OUT="${1:-$BUILD/screenshot.png}"
+OUT_WINDOW="${OUT%.png}-window.png"
 OUT_SMALL="${OUT%.png}-900x520.png"
 OUT_UNLOCK="${OUT%.png}-unlock.png"
 OUT_SORTED="${OUT%.png}-sorted.png"
@@ -143,6 +145,9 @@ torvenna_say "wrote $OUT"
 
 MAIN="$(window_named 'Torvenna安全评价')" ||
     torvenna_die "the main window did not show (an error box instead?)"
+read -r left top width height <<<"$(frame_geometry "$MAIN")"
+convert "$OUT" -crop "${width}x${height}+${left}+${top}" +repage "$OUT_WINDOW"
+torvenna_say "wrote $OUT_WINDOW"
 
 xdo windowsize "$MAIN" 900 520
 sleep "$SETTLE"

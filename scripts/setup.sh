@@ -7,7 +7,7 @@
 #   setup.sh screenshot   the two programs, with a virtual X server (scripts/screenshot.sh)
 #   setup.sh package      the programs and their installed files, with the tools
 #                         that make the Debian package (scripts/package.sh)
-#   setup.sh develop      as test, with clang-format
+#   setup.sh develop      as test
 #   setup.sh --packages PURPOSE   lists the Debian packages of PURPOSE, one a line
 # Safe to run again: it installs and rebuilds only what is out of date.
 set -euo pipefail
@@ -32,16 +32,17 @@ SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick openbox xdotool)
 PACKAGE_PACKAGES=(dpkg-dev)
 # The tests: the throwaway PostgreSQL server (scripts/pg-test-server.sh, which
 # also needs python3), the reader of exported files, the session bus that a
-# bare X session would start, and the checks of the package and its files.
+# bare X session would start, the checks of the package and its files, and
+# the checks of the scripts and of the C++ sources' format.
 TEST_PACKAGES=(
     postgresql-15 python3 python3-xlrd
     dbus-x11
     lintian desktop-file-utils appstream
+    shellcheck clang-format
 )
 # The window benchmark (bench/bench_window): the X client libraries it watches
 # the program's windows and types with.
 BENCH_PACKAGES=(libxcb1-dev libxcb-damage0-dev libxcb-xtest0-dev)
-DEVELOP_PACKAGES=(clang-format)
 
 packages_of() {
     case "$1" in
@@ -52,9 +53,29 @@ packages_of() {
             printf '%s\n' "${RUN_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}" \
                 "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
             ;;
-        develop) packages_of test && printf '%s\n' "${DEVELOP_PACKAGES[@]}" ;;
+        develop) packages_of test ;;
         *) return 1 ;;
     esac
+}
+
+# The build options a purpose sets; the others keep the build folder's own.
+# The test command builds with warnings as errors.
+options_of() {
+    case "$1" in
+        test | develop) printf '%s\n' -DTORVENNA_WERROR=ON ;;
+    esac
+}
+
+# Whether the build folder's cache holds every option (-DNAME=VALUE) given.
+cache_has() {
+    local cache="$1/CMakeCache.txt" option name value
+    shift
+    for option in "$@"; do
+        name="${option#-D}"
+        value="${name#*=}"
+        name="${name%%=*}"
+        grep -Eq "^${name}:[A-Z]+=${value}\$" "$cache" 2>/dev/null || return 1
+    done
 }
 
 # What each purpose builds; empty means everything.
@@ -164,12 +185,15 @@ install_missing() {
 build() {
     local build_dir
     build_dir="$(torvenna_build_dir)"
+    local options=()
+    mapfile -t options < <(options_of "$PURPOSE")
     # Configure when there is no build file yet (first run, or a configure
-    # that failed); later changes to CMakeLists.txt re-run it by themselves.
-    if [ ! -f "$build_dir/build.ninja" ]; then
+    # that failed) or the purpose's options are not yet set; later changes
+    # to CMakeLists.txt re-run it by themselves.
+    if [ ! -f "$build_dir/build.ninja" ] || ! cache_has "$build_dir" "${options[@]}"; then
         local generator=()
         [ -f "$build_dir/CMakeCache.txt" ] || generator=(-G Ninja)
-        cmake -S "$TORVENNA_ROOT" -B "$build_dir" "${generator[@]}"
+        cmake -S "$TORVENNA_ROOT" -B "$build_dir" "${generator[@]}" "${options[@]}"
     fi
     local targets=()
     mapfile -t targets < <(targets_of "$PURPOSE")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sqlsession.h"
+#include "ui/guarded.h"
 
 #include <QApplication>
 #include <exception>
@@ -11,8 +12,8 @@ class StartupWindow;
 class TFormMain;
 
 // The application object: its title, the event loop, and the error box that
-// every failure reaching the application is shown in.
-class Application : public QApplication
+// every failure of a handler is shown in.
+class Application : public QApplication, public FailureSink
 {
     Q_OBJECT
 
@@ -36,10 +37,11 @@ public:
         const QString &driverManager = defaultDriverManager(), StartupWindow *startup = nullptr);
 
     // Shows a failure in the error box; the program goes on.
-    void handleException(std::exception_ptr failure);
+    void handleException(std::exception_ptr failure) override;
 
     void setBoxPresenter(BoxPresenter presenter);
 
+    // The last guard: a failure that a handler let through still ends in the box.
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:

@@ -9,10 +9,10 @@ DataSource::DataSource(QObject *parent)
 
 DataSource::~DataSource()
 {
-    setDataSet(nullptr);
+    setResultSet(nullptr);
 }
 
-void DataSource::setDataSet(ResultSet *resultSet)
+void DataSource::setResultSet(ResultSet *resultSet)
 {
     follow(resultSet);
 }
@@ -27,19 +27,19 @@ void DataSource::joining(DataNotifier *resultSet)
     static_cast<ResultSet *>(resultSet)->attach(this);
 }
 
-ResultSet *DataSource::dataSet() const
+ResultSet *DataSource::resultSet() const
 {
     return static_cast<ResultSet *>(followed());
 }
 
 bool DataSource::edit()
 {
-    ResultSet *resultSet = dataSet();
-    if (!resultSet)
+    ResultSet *set = resultSet();
+    if (!set)
         return false;
-    if (m_autoEdit && resultSet->state() == ResultSet::State::Browse)
-        resultSet->edit();
-    return resultSet->isEditing();
+    if (m_autoEdit && set->state() == ResultSet::State::Browse)
+        set->edit();
+    return set->isEditing();
 }
 
 void DataSource::addRecordUpdater(RecordUpdater *updater)

@@ -26,8 +26,8 @@ public:
     explicit DataSource(QObject *parent = nullptr);
     ~DataSource() override;
 
-    void setDataSet(ResultSet *resultSet);
-    ResultSet *dataSet() const;
+    void setResultSet(ResultSet *resultSet);
+    ResultSet *resultSet() const;
 
     bool autoEdit() const { return m_autoEdit; }
     void setAutoEdit(bool on) { m_autoEdit = on; }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fieldtype.h"
-#include "rowdata.h"
+#include "rowstore.h"
 
 #include <QList>
 #include <QString>

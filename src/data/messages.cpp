@@ -96,6 +96,11 @@ QString dataLayerUnavailable()
     return QStringLiteral("Error creating object.  Please verify that the Microsoft Data Access "
                           "Components 2.1 (or later) have been properly installed");
 }
+QString unknownOdbcError()
+{
+    // A failure that the driver manager gave no diagnostic record for.
+    return QStringLiteral("Unknown ODBC error");
+}
 QString passwordFileReadable(const QString &path)
 {
     return QStringLiteral("The settings file \"%1\" can be read by other users, so its database "

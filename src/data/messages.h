@@ -27,6 +27,7 @@ QString rowNotUniqueForUpdate(qint64 rows);
 QString rowNotUniqueForDelete(qint64 rows);
 QString dataSourceNotFound();
 QString dataLayerUnavailable();
+QString unknownOdbcError();
 QString passwordFileReadable(const QString &path);
 QString settingsNotWritable(const QString &path);
 QString hashLibraryUnavailable();

@@ -158,26 +158,29 @@ void raise(const Api &api, SQLSMALLINT handleType, SQLHANDLE handle)
         messages << QString::fromUtf8(text);
     }
     if (messages.isEmpty())
-        throw OdbcError(QStringLiteral("Unknown ODBC error"), QString(), 0);
+        throw OdbcError(Messages::unknownOdbcError(), QString(), 0);
     throw OdbcError(Messages::joinDiagnostics(messages), firstState, firstNative);
+}
+
+Environment::Handle::~Handle()
+{
+    if (env != SQL_NULL_HENV)
+        api.FreeHandle(SQL_HANDLE_ENV, env);
 }
 
 Environment::Environment(const QString &libraryFileName)
     : m_library(libraryFileName)
+    , m_env(m_library.api())
 {
-    if (!succeeded(api().AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
+    if (!succeeded(api().AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env.env)))
         throw DataLayerUnavailable(Messages::dataLayerUnavailable());
     const SQLRETURN rc = api().SetEnvAttr(
-        m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        m_env.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!succeeded(rc))
-        raise(api(), SQL_HANDLE_ENV, m_env);
+        raise(api(), SQL_HANDLE_ENV, m_env.env);
 }
 
-Environment::~Environment()
-{
-    if (m_env != SQL_NULL_HENV)
-        api().FreeHandle(SQL_HANDLE_ENV, m_env);
-}
+Environment::~Environment() = default;
 
 Connection::Connection(Environment &env)
     : m_env(env)

@@ -26,11 +26,27 @@ public:
     Environment &operator=(const Environment &) = delete;
 
     const Api &api() const { return m_library.api(); }
-    SQLHENV handle() const { return m_env; }
+    SQLHENV handle() const { return m_env.env; }
 
 private:
+    // Owns the handle from its allocation on, so that a constructor that
+    // fails after it frees it too.
+    struct Handle
+    {
+        explicit Handle(const Api &api)
+            : api(api)
+        {
+        }
+        ~Handle();
+        Handle(const Handle &) = delete;
+        Handle &operator=(const Handle &) = delete;
+
+        const Api &api;
+        SQLHENV env = SQL_NULL_HENV;
+    };
+
     Library m_library;
-    SQLHENV m_env = SQL_NULL_HENV;
+    Handle m_env;
 };
 
 class Connection

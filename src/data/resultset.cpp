@@ -21,7 +21,7 @@ ResultSet::~ResultSet()
 {
     const QList<DataSource *> sources = m_sources;
     for (DataSource *source : sources)
-        source->setDataSet(nullptr);
+        source->setResultSet(nullptr);
 }
 
 void ResultSet::fail(const QString &text) const
@@ -380,11 +380,6 @@ void ResultSet::post()
     notifyRows(RowChange::Rows);
 }
 
-RowData ResultSet::rowData(RowId row) const
-{
-    return RowData::fromValues(m_store.values(row), m_bookmarkBase + row);
-}
-
 void ResultSet::postInsert()
 {
     RowWriter writer(m_connection, m_updateTable, m_fields, m_keyColumns);
@@ -405,7 +400,7 @@ void ResultSet::postEdit()
 {
     const RowId row = m_rows[size_t(m_current)];
     RowWriter writer(m_connection, m_updateTable, m_fields, m_keyColumns);
-    writer.update(rowData(row), m_editValues, m_assigned);
+    writer.update(m_store, row, m_editValues, m_assigned);
     m_store.replace(row, m_editValues);
 }
 
@@ -443,11 +438,11 @@ void ResultSet::deleteRecord()
     }
     if (m_rows.empty())
         fail(Messages::emptyDataset());
-    if (m_updateTable.isEmpty())
+    if (!canModify())
         fail(Messages::readOnlyDataset());
     const RowId row = m_rows[size_t(m_current)];
     RowWriter writer(m_connection, m_updateTable, m_fields, m_keyColumns);
-    writer.remove(rowData(row));
+    writer.remove(m_store, row);
 
     m_rows.erase(m_rows.begin() + m_current);
     m_delivered.erase(std::find(m_delivered.begin(), m_delivered.end(), row));

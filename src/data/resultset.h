@@ -3,7 +3,7 @@
 #include "datanotifier.h"
 #include "dbvalue.h"
 #include "field.h"
-#include "rowdata.h"
+#include "rowstore.h"
 
 #include <QList>
 #include <QString>
@@ -121,14 +121,6 @@ public:
     int currentPosition() const; // -1 without a current record
     int recNoAt(int position) const;
 
-    // Used by Field and DataSource. The value is the driver's text; for text
-    // it shares the stored bytes and is valid while the row is.
-    bool cellIsNull(int position, int column) const;
-    QByteArray cellValue(int position, int column) const;
-    void assignCurrent(Field &field, DbValue value);
-    void attach(DataSource *source);
-    void detach(DataSource *source);
-
 signals:
     // While an opening reads, once past every progressInterval rows and once
     // at the end: the number of rows read so far. The views hear of the rows only
@@ -136,6 +128,19 @@ signals:
     void readingProgress(int rowsRead);
 
 private:
+    // A field reads and assigns the cells of its column; a data source joins
+    // and leaves the sources that updateRecord() asks for unwritten values.
+    friend class Field;
+    friend class DataSource;
+
+    // The value is the driver's text; for text it shares the stored bytes and
+    // is valid while the row is.
+    bool cellIsNull(int position, int column) const;
+    QByteArray cellValue(int position, int column) const;
+    void assignCurrent(Field &field, DbValue value);
+    void attach(DataSource *source);
+    void detach(DataSource *source);
+
     using RowId = RowStore::RowId;
     static constexpr RowId noRow = ~RowId(0);
 
@@ -153,7 +158,6 @@ private:
     void readRows(odbc::Statement &statement, const std::vector<ColumnDescription> &columns);
     void beginEditBuffer(RowId row);
     RowId rowAt(int position) const;
-    RowData rowData(RowId row) const;
     void postInsert();
     void postEdit();
 

@@ -150,13 +150,13 @@ std::optional<RowWriter::Values> RowWriter::reread(int keyColumn, const DbValue 
     return row;
 }
 
-QString RowWriter::locate(
-    odbc::Statement &statement, const RowData &original, const std::vector<int> &compared) const
+QString RowWriter::locate(odbc::Statement &statement, const RowStore &store,
+    RowStore::RowId original, const std::vector<int> &compared) const
 {
     std::vector<int> columns = m_keyColumns;
     bool keyKnown = !columns.empty();
     for (int k : m_keyColumns)
-        keyKnown = keyKnown && !original.isNull(k);
+        keyKnown = keyKnown && !store.isNull(original, k);
     if (!keyKnown) {
         columns.clear();
         for (const auto &f : m_fields)
@@ -170,18 +170,18 @@ QString RowWriter::locate(
     QStringList conditions;
     for (int c : columns) {
         const Field &f = *m_fields[size_t(c)];
-        if (original.isNull(c)) {
+        if (store.isNull(original, c)) {
             conditions << QStringLiteral("%1 IS NULL").arg(quoted(f.fieldName()));
         } else {
             conditions << QStringLiteral("%1 = ?").arg(quoted(f.fieldName()));
-            bind(statement, f, original.toValue(c));
+            bind(statement, f, store.value(original, c));
         }
     }
     return conditions.join(u" AND ");
 }
 
-void RowWriter::update(
-    const RowData &original, const Values &values, const std::vector<bool> &assigned)
+void RowWriter::update(const RowStore &store, RowStore::RowId original, const Values &values,
+    const std::vector<bool> &assigned)
 {
     std::vector<int> written;
     for (const auto &f : m_fields)
@@ -198,7 +198,7 @@ void RowWriter::update(
             sets << QStringLiteral("%1 = ?").arg(quoted(m_fields[size_t(c)]->fieldName()));
             bind(statement, *m_fields[size_t(c)], values[size_t(c)]);
         }
-        const QString where = locate(statement, original, written);
+        const QString where = locate(statement, store, original, written);
         statement.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoted(m_table), sets.join(u", "), where));
         const qint64 rows = statement.rowCount();
@@ -211,12 +211,12 @@ void RowWriter::update(
     });
 }
 
-void RowWriter::remove(const RowData &original)
+void RowWriter::remove(const RowStore &store, RowStore::RowId original)
 {
     m_connection.run([&] {
         odbc::Transaction transaction(m_connection.handle());
         odbc::Statement statement(m_connection.handle());
-        const QString where = locate(statement, original, {});
+        const QString where = locate(statement, store, original, {});
         statement.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(m_table), where));
         const qint64 rows = statement.rowCount();
         if (rows == 0)

@@ -2,7 +2,7 @@
 
 #include "dbvalue.h"
 #include "field.h"
-#include "rowdata.h"
+#include "rowstore.h"
 
 #include <memory>
 #include <optional>
@@ -30,10 +30,11 @@ public:
     // Sends the assigned fields; returns the row as the database now holds
     // it when it can be read back by its new key, else the values sent.
     Values insert(const Values &values, const std::vector<bool> &assigned);
-    // Throws DataError when no row matches (changed or deleted meanwhile) or
-    // more than one does.
-    void update(const RowData &original, const Values &values, const std::vector<bool> &assigned);
-    void remove(const RowData &original);
+    // The row's original values are read from the store. Throws DataError
+    // when no row matches (changed or deleted meanwhile) or more than one does.
+    void update(const RowStore &store, RowStore::RowId original, const Values &values,
+        const std::vector<bool> &assigned);
+    void remove(const RowStore &store, RowStore::RowId original);
 
     // The key columns of the table as the driver reports them, as field indexes;
     // the auto-increment fields when it reports none or cannot tell.
@@ -44,7 +45,7 @@ private:
     Values insertRow(const Values &values, const std::vector<bool> &assigned);
     QString quoted(const QString &name) const;
     void bind(odbc::Statement &statement, const Field &field, const DbValue &value) const;
-    QString locate(odbc::Statement &statement, const RowData &original,
+    QString locate(odbc::Statement &statement, const RowStore &store, RowStore::RowId original,
         const std::vector<int> &compared) const;
     DbValue newKey(odbc::Statement &insert, bool returning);
     std::optional<Values> reread(int keyColumn, const DbValue &key);

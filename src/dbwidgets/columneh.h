@@ -2,11 +2,10 @@
 
 #include <QColor>
 #include <QFont>
-#include <QObject>
 #include <QString>
 #include <functional>
 
-class ColumnEh;
+struct ColumnEh;
 
 enum class CheckboxState { Unchecked, Checked, Grayed }; // cbUnchecked, cbChecked, cbGrayed
 
@@ -35,22 +34,15 @@ struct ColCellParamsEh
     QString text;
 };
 
-// One column of the data grid, bound to a field by name. The grid reads the
-// members when it paints; width and visible take effect when the grid is shown
-// or DBGridEh::applyColumnLayout() is called, and the grid writes width back
-// when the user drags a title boundary.
-class ColumnEh : public QObject
+// One column of the data grid, bound to a field by name, owned by the grid. A
+// plain record: nobody watches its members change. The grid reads them when it
+// paints; fieldName counts from the next opening, width and visible when the
+// grid is shown or DBGridEh::applyColumnLayout() is called, and the grid
+// writes width back when the user drags a title boundary.
+struct ColumnEh
 {
-    Q_OBJECT
-
-public:
     using GetCellParams
         = std::function<void(ColumnEh *column, bool editMode, ColCellParamsEh &params)>;
-
-    explicit ColumnEh(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
 
     QString fieldName;
     QString title;

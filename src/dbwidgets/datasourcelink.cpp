@@ -36,7 +36,7 @@ DataSource *DataSourceLink::dataSource() const
 ResultSet *DataSourceLink::resultSet() const
 {
     const DataSource *source = dataSource();
-    return source ? source->dataSet() : nullptr;
+    return source ? source->resultSet() : nullptr;
 }
 
 void DataSourceLink::leaving(DataNotifier *source)

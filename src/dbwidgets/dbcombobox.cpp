@@ -2,6 +2,7 @@
 
 #include "dbedit.h"
 #include "editmenu.h"
+#include "ui/guarded.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -69,7 +70,7 @@ DBComboBox::DBComboBox(QWidget *parent)
     lineEdit()->installEventFilter(this);
     m_link.setReadOnly(true);
     connect(&m_link, &FieldDataLink::dataChanged, this, &DBComboBox::showField);
-    connect(this, &QComboBox::activated, this, &DBComboBox::onActivated);
+    connect(this, &QComboBox::activated, this, guarded(this, &DBComboBox::onActivated));
     bindTextBox(this, lineEdit());
 }
 

@@ -8,6 +8,7 @@
 #include "grid_headers.h"
 #include "grid_model.h"
 #include "grid_view.h"
+#include "ui/guarded.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -18,40 +19,29 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
-#include <exception>
-#include <functional>
 
 namespace {
 
-// Puts the vertical scroll bar back on the current record when a move it asked
-// for is done. When the move fails, the bar's press also ends, so that its
-// auto-repeat does not try again while the failure is shown.
-class ScrollBarResync
+// Runs a move that the vertical scroll bar asked for and puts the bar back on
+// the current record when it is done. When the move fails, the bar's press
+// also ends, so that its auto-repeat does not try again while the failure is
+// shown; the failure goes on to the handler's guard.
+template<typename Move, typename Sync>
+void moveForScrollBar(QScrollBar *bar, Move move, Sync sync)
 {
-public:
-    ScrollBarResync(QScrollBar *bar, std::function<void()> sync)
-        : m_bar(bar)
-        , m_sync(std::move(sync))
-        , m_exceptions(std::uncaught_exceptions())
-    {
-    }
-    ~ScrollBarResync()
-    {
-        if (std::uncaught_exceptions() > m_exceptions && !m_bar->isSliderDown()) {
+    try {
+        move();
+    } catch (...) {
+        if (!bar->isSliderDown()) {
             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_bar, &release);
+            QCoreApplication::sendEvent(bar, &release);
         }
-        m_sync();
+        sync();
+        throw;
     }
-    ScrollBarResync(const ScrollBarResync &) = delete;
-    ScrollBarResync &operator=(const ScrollBarResync &) = delete;
-
-private:
-    QScrollBar *m_bar;
-    std::function<void()> m_sync;
-    int m_exceptions;
-};
+    sync();
+}
 
 constexpr int WheelNotch = 120;
 
@@ -111,8 +101,8 @@ DBGridEh::DBGridEh(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_view);
 
-    connect(m_vbar, &QScrollBar::actionTriggered, this, &DBGridEh::scrollBarAction);
-    connect(m_vbar, &QScrollBar::sliderReleased, this, &DBGridEh::scrollBarReleased);
+    connect(m_vbar, &QScrollBar::actionTriggered, this, guarded(this, &DBGridEh::scrollBarAction));
+    connect(m_vbar, &QScrollBar::sliderReleased, this, guarded(this, &DBGridEh::scrollBarReleased));
     connect(titleRow(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (ColumnEh *c = columnAtLogical(logical))
             c->width = size;
@@ -124,7 +114,8 @@ DBGridEh::DBGridEh(QWidget *parent)
     });
     connect(indicator, &IndicatorHeader::lineResizeFinished, this, &DBGridEh::relayoutLines);
     connect(m_view->titleHeader(), &TitleHeader::titlePressed, this, &DBGridEh::titlePressed);
-    connect(m_view->titleHeader(), &TitleHeader::titleClicked, this, &DBGridEh::titleClicked);
+    connect(m_view->titleHeader(), &TitleHeader::titleClicked, this,
+        guarded(this, &DBGridEh::titleClicked));
 
     applyFont();
 }
@@ -135,7 +126,8 @@ DBGridEh::~DBGridEh() = default;
 
 ColumnEh *DBGridEh::addColumn()
 {
-    auto *column = new ColumnEh(this);
+    m_columns.push_back(std::make_unique<ColumnEh>());
+    ColumnEh *column = m_columns.back().get();
     m_model->appendColumn(column);
     titleRow()->resizeSection(m_model->columnCount() - 1, column->width);
     if (!m_currentColumn)
@@ -204,11 +196,27 @@ ColumnEh *DBGridEh::columnAtLogical(int logical) const
 
 Field *DBGridEh::fieldOf(const ColumnEh *column) const
 {
-    // Looked up each time: the fields go and come with every close and open.
     const ResultSet *rs = resultSet();
-    if (!column || !rs || !rs->isActive())
+    const int logical = logicalIndexOf(column);
+    if (logical < 0 || !rs || !rs->isActive())
         return nullptr;
-    return rs->findField(column->fieldName);
+    // A column added since the last reset is looked up by its name.
+    if (logical >= m_fieldIndices.size())
+        return rs->findField(column->fieldName);
+    const int index = m_fieldIndices[logical];
+    return index >= 0 && index < rs->fieldCount() ? rs->field(index) : nullptr;
+}
+
+void DBGridEh::lookUpFields()
+{
+    m_fieldIndices.clear();
+    const ResultSet *rs = resultSet();
+    if (!rs || !rs->isActive())
+        return;
+    for (const ColumnEh *c : m_model->columnList()) {
+        const Field *field = rs->findField(c->fieldName);
+        m_fieldIndices << (field ? field->index() : -1);
+    }
 }
 
 // --- Data source ---
@@ -236,6 +244,7 @@ bool DBGridEh::hasRecords() const
 
 void DBGridEh::rowsReset()
 {
+    lookUpFields();
     m_top = 0;
     sortReopenedRows();
     rowsChanged();
@@ -662,12 +671,10 @@ void DBGridEh::focusLeft(QFocusEvent *event)
     // A waiting sort is applied once the focus has moved: a failure must not
     // break off the move.
     if (m_sortPending)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_sortPending)
-                    applySort();
-            },
+        QMetaObject::invokeMethod(this, guarded([this] {
+            if (m_sortPending)
+                applySort();
+        }),
             Qt::QueuedConnection);
     // Leaving for another control drops an untouched new record; a switch of
     // windows, a popup or the menu bar entered from the keyboard is no control.
@@ -685,55 +692,59 @@ void DBGridEh::scrollBarAction(int action)
 {
     if (action == QAbstractSlider::SliderMove && m_vbar->isSliderDown())
         return; // the thumb acts on release
-    const ScrollBarResync resync(m_vbar, [this] {
+    const auto move = [this, action] {
+        ResultSet *rs = resultSet();
+        if (!hasRecords())
+            return;
+        const int last = rs->positionCount() - 1;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            moveToPosition(std::max(m_top - 1, 0));
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            moveToPosition(std::min(m_top + m_lines, last));
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            moveBy(-visibleRowCount());
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            moveBy(visibleRowCount());
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            rs->first();
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            rs->last();
+            break;
+        default:
+            break;
+        }
+    };
+    moveForScrollBar(m_vbar, move, [this] {
         if (!m_vbar->isSliderDown())
             m_vbar->setSliderPosition(m_vbar->value());
         syncScrollBar();
     });
-    ResultSet *rs = resultSet();
-    if (!hasRecords())
-        return;
-    const int last = rs->positionCount() - 1;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        moveToPosition(std::max(m_top - 1, 0));
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-        moveToPosition(std::min(m_top + m_lines, last));
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        moveBy(-visibleRowCount());
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        moveBy(visibleRowCount());
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        rs->first();
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        rs->last();
-        break;
-    default:
-        break;
-    }
 }
 
 void DBGridEh::scrollBarReleased()
 {
     const int position = m_vbar->sliderPosition();
-    const ScrollBarResync resync(m_vbar, [this] {
+    const auto move = [this, position] {
+        ResultSet *rs = resultSet();
+        if (!hasRecords() || position == m_vbar->value())
+            return;
+        if (position <= m_vbar->minimum())
+            rs->first();
+        else if (position >= m_vbar->maximum())
+            rs->last();
+        else
+            moveToPosition(position - 1);
+    };
+    moveForScrollBar(m_vbar, move, [this] {
         m_vbar->setSliderPosition(m_vbar->value());
         syncScrollBar();
     });
-    ResultSet *rs = resultSet();
-    if (!hasRecords() || position == m_vbar->value())
-        return;
-    if (position <= m_vbar->minimum())
-        rs->first();
-    else if (position >= m_vbar->maximum())
-        rs->last();
-    else
-        moveToPosition(position - 1);
 }
 
 // --- Widget ---

@@ -5,6 +5,8 @@
 
 #include <QFrame>
 #include <QList>
+#include <memory>
+#include <vector>
 
 class DataSource;
 class Field;
@@ -49,7 +51,8 @@ public:
     // Takes the columns' width and visible members (done on show).
     void applyColumnLayout();
 
-    Field *fieldOf(const ColumnEh *column) const; // nullptr when the result set lacks it
+    // nullptr when the result set lacks it; looked up when the rows are reset.
+    Field *fieldOf(const ColumnEh *column) const;
 
     // Lines that show a record (at least 1 while the result set is open and has
     // rows, 0 otherwise).
@@ -101,6 +104,7 @@ protected:
 
 private:
     friend class GridView;
+    friend class GridModel;
 
     ResultSet *resultSet() const;
     bool hasRecords() const;
@@ -108,6 +112,7 @@ private:
     ColumnEh *columnAtLogical(int logical) const;
 
     // Following the data source.
+    void lookUpFields();
     void rowsReset() override;
     void rowsChanged() override;
     void rowsReordered() override;
@@ -153,6 +158,10 @@ private:
     void scrollBarReleased();
 
     DataSourceLink m_link { *this };
+    std::vector<std::unique_ptr<ColumnEh>> m_columns; // in the order added
+    // Each column's field index in the open result set, -1 for none; taken
+    // when the rows are reset, since the fields go and come with every opening.
+    QList<int> m_fieldIndices;
     GridModel *m_model = nullptr;
     GridView *m_view = nullptr;
     QScrollBar *m_vbar = nullptr;

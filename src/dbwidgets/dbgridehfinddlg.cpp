@@ -6,6 +6,7 @@
 #include "dbgrideh.h"
 #include "gridfind.h"
 #include "ui/activationkeeper.h"
+#include "ui/guarded.h"
 #include "ui/screencentre.h"
 
 #include <QApplication>
@@ -142,7 +143,7 @@ void TDBGridEhFindDlg::createComponents()
     bFind->setObjectName(QStringLiteral("bFind"));
     bFind->setGeometry(scaled(413, 9, 82, 23));
     bFind->setDefault(true);
-    connect(bFind, &QPushButton::clicked, this, &TDBGridEhFindDlg::bFindClick);
+    connect(bFind, &QPushButton::clicked, this, guarded(this, &TDBGridEhFindDlg::bFindClick));
 
     bCancel = new QPushButton(QStringLiteral("Close"), this);
     bCancel->setObjectName(QStringLiteral("bCancel"));
@@ -220,7 +221,7 @@ void TDBGridEhFindDlg::bFindClick()
 
     DBGridEh *grid = m_grid;
     const DataSource *source = grid ? grid->dataSource() : nullptr;
-    const ResultSet *rs = source ? source->dataSet() : nullptr;
+    const ResultSet *rs = source ? source->resultSet() : nullptr;
     if (!rs || !rs->isActive())
         return;
 
@@ -234,8 +235,6 @@ void TDBGridEhFindDlg::bFindClick()
     const int findIn = cbFindIn->currentIndex();
     if (findIn < m_findInColumns.size()) {
         column = m_findInColumns.value(findIn);
-        if (!column)
-            return; // the column has gone since the opening
     }
 
     const GridFind::Request request {

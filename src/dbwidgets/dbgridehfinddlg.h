@@ -4,7 +4,7 @@
 #include <QList>
 #include <QPointer>
 
-class ColumnEh;
+struct ColumnEh;
 class DBGridEh;
 class QCheckBox;
 class QComboBox;
@@ -55,7 +55,7 @@ private:
     bool m_frameKnown = false;
     bool m_fresh = true;
     QPointer<DBGridEh> m_grid;
-    QList<QPointer<ColumnEh>> m_findInColumns; // "Find in" without "<All>"
+    QList<ColumnEh *> m_findInColumns; // "Find in" without "<All>"; owned by the grid
     QPointer<QWidget> m_owner; // the window to give the keyboard back to
 
     QComboBox *cbText = nullptr;

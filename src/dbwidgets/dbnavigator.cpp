@@ -4,6 +4,7 @@
 #include "data/resultset.h"
 #include "dbnavigator_glyph.h"
 #include "ui/activationkeeper.h"
+#include "ui/guarded.h"
 #include "ui/messagebox.h"
 
 #include <QGuiApplication>
@@ -86,7 +87,7 @@ DBNavigator::DBNavigator(QWidget *parent)
             b->setAutoRepeatDelay(RepeatDelay);
             b->setAutoRepeatInterval(RepeatInterval);
         }
-        connect(b, &QAbstractButton::clicked, this, [this, which] { act(which); });
+        connect(b, &QAbstractButton::clicked, this, guarded([this, which] { act(which); }));
         m_buttons[size_t(i)] = b;
     }
     layoutButtons();

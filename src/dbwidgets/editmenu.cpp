@@ -1,5 +1,7 @@
 #include "editmenu.h"
 
+#include "ui/guarded.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -24,16 +26,16 @@ QMenu *createEditMenu(QLineEdit *edit, bool readOnly, const std::function<bool()
     menu->setObjectName(QStringLiteral("qt_edit_menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
 
-    auto addChanging
-        = [&](const char *name, const QString &text, bool enabled, void (QLineEdit::*slot)()) {
-              QAction *action = menu->addAction(text);
-              action->setObjectName(QLatin1String(name));
-              action->setEnabled(enabled);
-              QObject::connect(action, &QAction::triggered, edit, [edit, requestEdit, slot] {
-                  if (requestEdit())
-                      (edit->*slot)();
-              });
-          };
+    auto addChanging = [&](const char *name, const QString &text, bool enabled,
+                           void (QLineEdit::*slot)()) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, edit, guarded([edit, requestEdit, slot] {
+            if (requestEdit())
+                (edit->*slot)();
+        }));
+    };
     const bool hasText = !edit->text().isEmpty();
     const bool hasSelection = edit->hasSelectedText();
     if (!readOnly) {

@@ -300,7 +300,7 @@ void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int log
     painter->save();
     painter->setClipRect(rect);
     drawFixedCell(painter, rect, palette());
-    const ResultSet *rs = m_grid.dataSource() ? m_grid.dataSource()->dataSet() : nullptr;
+    const ResultSet *rs = m_grid.dataSource() ? m_grid.dataSource()->resultSet() : nullptr;
     if (rs && logicalIndex == m_grid.currentLine()) {
         const int cx = rect.left() + rect.width() / 2;
         const int cy = rect.top() + (rect.height() - 1) / 2;

@@ -2,7 +2,7 @@
 
 #include <QHeaderView>
 
-class ColumnEh;
+struct ColumnEh;
 class DBGridEh;
 
 // The title row: raised button-face titles, centred, with room for a sort

@@ -6,6 +6,37 @@
 #include "data/resultset.h"
 #include "dbgrideh.h"
 #include "grid_cellparams.h"
+#include "gridmessages.h"
+
+#include <QTableView>
+#include <optional>
+
+namespace {
+
+Qt::CheckState checkStateOf(CheckboxState state)
+{
+    switch (state) {
+    case CheckboxState::Checked:
+        return Qt::Checked;
+    case CheckboxState::Unchecked:
+        return Qt::Unchecked;
+    case CheckboxState::Grayed:
+        break;
+    }
+    return Qt::PartiallyChecked;
+}
+
+// The colours a cell is painted with: the view's palette in the group that its
+// enabled cells are drawn in.
+QPalette cellPalette(const QWidget *view)
+{
+    QPalette palette = view->palette();
+    if (view->isEnabled())
+        palette.setCurrentColorGroup(QPalette::Active);
+    return palette;
+}
+
+} // namespace
 
 GridModel::GridModel(const DBGridEh &grid, QObject *parent)
     : QAbstractTableModel(parent)
@@ -25,33 +56,69 @@ int GridModel::columnCount(const QModelIndex &parent) const
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
-    const ColumnEh *c = column(index.column());
-    if (!c || index.row() < 0 || index.row() >= m_lines)
-        return QVariant();
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(c->alignment);
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::CheckStateRole)
-        return QVariant();
+    QModelRoleData roleData(role);
+    multiData(index, roleData);
+    return roleData.data();
+}
 
-    const Field *field = m_grid.fieldOf(c);
-    if (!field)
-        return QVariant();
+void GridModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const
+{
+    for (QModelRoleData &roleData : roleDataSpan)
+        roleData.clearData();
+    ColumnEh *c = column(index.column());
+    const ResultSet *rs = m_grid.resultSet();
+    if (!c || index.row() < 0 || index.row() >= m_lines || !rs)
+        return;
+
     const int position = m_grid.topPosition() + index.row();
-    if (position >= field->resultSet().positionCount())
-        return QVariant(); // the blank row of an empty result set
-    if (role == Qt::CheckStateRole) {
-        if (field->dataType() != FieldType::Boolean)
-            return QVariant();
-        switch (checkboxStateOf(*field, position)) {
-        case CheckboxState::Checked:
-            return Qt::Checked;
-        case CheckboxState::Unchecked:
-            return Qt::Unchecked;
-        case CheckboxState::Grayed:
-            return Qt::PartiallyChecked;
+    const bool highlighted = index.row() == m_grid.currentLine() && m_grid.hasFocus();
+    const QPalette palette = cellPalette(m_grid.view());
+    // None for the blank row of an empty result set: it shows no value.
+    std::optional<ColCellParamsEh> params;
+    const Field *field = nullptr;
+    if (position < rs->positionCount()) {
+        params = m_grid.cellParams(position, c);
+        field = m_grid.fieldOf(c);
+    }
+
+    for (QModelRoleData &roleData : roleDataSpan) {
+        switch (roleData.role()) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            if (field)
+                roleData.setData(params->text);
+            break;
+        case Qt::CheckStateRole:
+            if (field && field->dataType() == FieldType::Boolean)
+                roleData.setData(checkStateOf(params->checkboxState));
+            break;
+        case Qt::BackgroundRole:
+            if (highlighted)
+                roleData.setData(palette.color(QPalette::Highlight));
+            else
+                roleData.setData(params ? params->background : palette.color(QPalette::Button));
+            break;
+        case Qt::ForegroundRole:
+            if (highlighted)
+                roleData.setData(palette.color(QPalette::HighlightedText));
+            else
+                roleData.setData(
+                    c->fontColor.isValid() ? c->fontColor : palette.color(QPalette::Text));
+            break;
+        case Qt::FontRole:
+            if (params)
+                roleData.setData(params->font);
+            break;
+        case Qt::TextAlignmentRole:
+            roleData.setData(QVariant::fromValue(params ? params->alignment : c->alignment));
+            break;
+        case WordWrapRole:
+            roleData.setData(c->wordWrap);
+            break;
+        default:
+            break;
         }
     }
-    return field->displayText(position);
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -63,8 +130,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return c->title;
     // Screen readers hear what the triangle shows.
     if (role == Qt::AccessibleDescriptionRole && c->sortMarker != SortMarker::None)
-        return c->sortMarker == SortMarker::Down ? QStringLiteral("Sorted ascending")
-                                                 : QStringLiteral("Sorted descending");
+        return c->sortMarker == SortMarker::Down ? GridMessages::sortedAscending()
+                                                 : GridMessages::sortedDescending();
     return QVariant();
 }
 

@@ -3,22 +3,31 @@
 #include <QAbstractTableModel>
 #include <QList>
 
-class ColumnEh;
+struct ColumnEh;
 class DBGridEh;
 
 // The grid's lines as an item model, so that item views and screen readers see
 // cells: row r is the result set's position topPosition + r, column c the
-// grid's c-th added column. Values are read from the fields on demand.
+// grid's c-th added column. Every role that painting needs comes from the
+// grid's cell parameters (after the column's handler), read on demand: the
+// delegate paints these roles and nothing else.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    enum Role {
+        // bool: the column wraps its text in a line tall enough for it.
+        WordWrapRole = Qt::UserRole,
+    };
+
     GridModel(const DBGridEh &grid, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // All the roles asked for from one computation of the cell parameters.
+    void multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;

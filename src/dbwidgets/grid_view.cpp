@@ -1,9 +1,5 @@
 #include "grid_view.h"
 
-#include "columneh.h"
-#include "data/datasource.h"
-#include "data/field.h"
-#include "data/resultset.h"
 #include "dbgrideh.h"
 #include "grid_headers.h"
 #include "grid_model.h"
@@ -16,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <algorithm>
+#include <array>
 
 // --- GridView ---
 
@@ -27,7 +24,7 @@ GridView::GridView(DBGridEh &grid)
 {
     setHorizontalHeader(m_title);
     setVerticalHeader(m_indicator);
-    setItemDelegate(new GridDelegate(grid, this));
+    setItemDelegate(new GridDelegate(this));
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -152,75 +149,62 @@ bool GridView::eventFilter(QObject *watched, QEvent *event)
 
 // --- GridDelegate ---
 
-GridDelegate::GridDelegate(const DBGridEh &grid, QObject *parent)
+GridDelegate::GridDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_grid(grid)
 {
 }
 
 void GridDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const GridModel *>(index.model());
-    ColumnEh *column = model ? model->column(index.column()) : nullptr;
-    const ResultSet *rs = m_grid.dataSource() ? m_grid.dataSource()->dataSet() : nullptr;
-    if (!column || !rs)
-        return;
-    const QPalette &palette = option.palette;
+    std::array<QModelRoleData, 7> roles { QModelRoleData(Qt::DisplayRole),
+        QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::BackgroundRole),
+        QModelRoleData(Qt::ForegroundRole), QModelRoleData(Qt::FontRole),
+        QModelRoleData(Qt::TextAlignmentRole), QModelRoleData(GridModel::WordWrapRole) };
+    index.model()->multiData(index, roles);
+    const auto &[display, checkState, background, foreground, font, alignment, wordWrap] = roles;
+    if (!background.data().isValid())
+        return; // no column or no result set
     const QRect rect = option.rect;
-    const bool highlighted = index.row() == m_grid.currentLine() && m_grid.hasFocus();
-    const int position = m_grid.topPosition() + index.row();
 
     painter->save();
     painter->setClipRect(rect);
-    if (position >= rs->positionCount()) {
-        // The blank row of an empty result set.
-        painter->fillRect(rect, highlighted ? palette.highlight() : palette.button());
-        painter->restore();
-        return;
-    }
+    painter->fillRect(rect, background.data().value<QColor>());
 
-    const ColCellParamsEh params = m_grid.cellParams(position, column);
-    QColor background = params.background;
-    QColor text = column->fontColor.isValid() ? column->fontColor : palette.color(QPalette::Text);
-    if (highlighted) {
-        background = palette.color(QPalette::Highlight);
-        text = palette.color(QPalette::HighlightedText);
-    }
-    painter->fillRect(rect, background);
-
-    const Field *field = m_grid.fieldOf(column);
-    if (field && field->dataType() == FieldType::Boolean) {
+    const QString text = display.data().toString();
+    if (checkState.data().isValid()) {
         QStyleOptionButton box;
         if (option.widget)
             box.initFrom(option.widget);
-        box.palette = palette;
+        box.palette = option.palette;
         const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &box, option.widget);
         const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &box, option.widget);
         box.rect = QRect(
             rect.left() + (rect.width() - w) / 2, rect.top() + (rect.height() - h) / 2, w, h);
         box.state = QStyle::State_Enabled | QStyle::State_ReadOnly;
-        switch (params.checkboxState) {
-        case CheckboxState::Checked:
+        switch (checkState.data().value<Qt::CheckState>()) {
+        case Qt::Checked:
             box.state |= QStyle::State_On;
             break;
-        case CheckboxState::Unchecked:
+        case Qt::Unchecked:
             box.state |= QStyle::State_Off;
             break;
-        case CheckboxState::Grayed:
+        case Qt::PartiallyChecked:
             box.state |= QStyle::State_NoChange;
             break;
         }
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
-    } else if (!params.text.isEmpty()) {
+    } else if (!text.isEmpty()) {
         // Wrapping only in a line taller than one full line of the column's
         // font plus 4, so never at the default height with the grid's font:
         // a wrapped second line must not peek into such a line.
-        const QFontMetrics metrics(params.font);
-        const bool wrap = column->wordWrap
+        const QFont textFont = font.data().value<QFont>();
+        const QFontMetrics metrics(textFont);
+        const bool wrap = wordWrap.data().toBool()
             && rect.height() > metrics.height() + std::max(metrics.leading(), 0) + 4;
-        const Qt::Alignment horizontal = params.alignment & Qt::AlignHorizontal_Mask;
+        const Qt::Alignment horizontal
+            = alignment.data().value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
         // Text keeps 2 pixels to the edge it is aligned to, a wrapped text to
         // both, and is cut at the cell's edges only (the clip above).
         QRect place = rect.adjusted(0, 2, 0, 0);
@@ -230,12 +214,12 @@ void GridDelegate::paint(
             place.adjust(0, 0, -2, 0);
         else if (!(horizontal & Qt::AlignHCenter))
             place.adjust(2, 0, 0, 0);
-        painter->setFont(params.font);
-        painter->setPen(text);
+        painter->setFont(textFont);
+        painter->setPen(foreground.data().value<QColor>());
         painter->drawText(place,
             int(horizontal | Qt::AlignTop) | Qt::TextDontClip
                 | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine),
-            params.text);
+            text);
     }
     painter->restore();
 }

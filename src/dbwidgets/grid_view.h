@@ -44,19 +44,16 @@ private:
     IndicatorHeader *m_indicator;
 };
 
-// Paints one data cell: the cell parameters after the column's handler, the
-// current row in the highlight colours while the grid has the focus, then a
-// check box for a yes/no field or the clipped text.
+// Paints one data cell from its model roles alone (GridModel): the
+// background, then a check box for a cell with a check state or the clipped
+// text in its font, colour and alignment.
 class GridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    GridDelegate(const DBGridEh &grid, QObject *parent = nullptr);
+    explicit GridDelegate(QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
-
-private:
-    const DBGridEh &m_grid;
 };

@@ -77,7 +77,7 @@ private:
 ColumnEh *findNext(DBGridEh &grid, const Request &request)
 {
     DataSource *source = grid.dataSource();
-    ResultSet *rs = source ? source->dataSet() : nullptr;
+    ResultSet *rs = source ? source->resultSet() : nullptr;
     if (!rs || !rs->isActive())
         return nullptr;
     const QList<ColumnEh *> columns

@@ -2,7 +2,7 @@
 
 #include "textmatch.h"
 
-class ColumnEh;
+struct ColumnEh;
 class DBGridEh;
 
 // One Find next over the rows of a grid's result set: a walk from the current

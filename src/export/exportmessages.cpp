@@ -35,6 +35,11 @@ QString titleTooLong(const QString &columnTitle, int limit)
         .arg(columnTitle, QString::number(limit));
 }
 
+QString noResultSet()
+{
+    return QStringLiteral("表格没有连接数据，文件没有导出");
+}
+
 QString exported()
 {
     return QStringLiteral("文件已导出。");

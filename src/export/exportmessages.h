@@ -12,6 +12,8 @@ QString tooManyRows(int count, int limit);
 // A text longer than one cell can hold; id is the entry's Id as the grid shows it.
 QString textTooLong(const QString &id, const QString &columnTitle, int limit);
 QString titleTooLong(const QString &columnTitle, int limit);
+// A grid that is bound to no result set has nothing to write.
+QString noResultSet();
 // The confirmation after a successful export.
 QString exported();
 

@@ -3,7 +3,9 @@
 #include "data/datasource.h"
 #include "data/resultset.h"
 #include "dbwidgets/dbgrideh.h"
+#include "export/exporterror.h"
 #include "export/exportfile.h"
+#include "export/exportmessages.h"
 #include "export/xlsexport.h"
 
 #include <QScopeGuard>
@@ -51,9 +53,11 @@ QList<ExportColumn> exportColumns(const DBGridEh &grid)
 
 void toFile(DBGridEh &grid, const QString &path)
 {
+    ResultSet *resultSet = grid.dataSource() ? grid.dataSource()->resultSet() : nullptr;
+    // Refused before the file is created: no empty file is left behind.
+    if (!resultSet)
+        throw ExportError(ExportMessages::noResultSet());
     ExportFile file(path);
-    ResultSet *resultSet = grid.dataSource() ? grid.dataSource()->dataSet() : nullptr;
-    Q_ASSERT(resultSet);
     const QList<ExportColumn> columns = exportColumns(grid);
     // A pending edit ends first, as with every move. The views still follow it,
     // so that a refused post leaves them, and the typed values, as they were.

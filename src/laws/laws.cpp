@@ -24,6 +24,7 @@
 #include "ui/applicationtitle.h"
 #include "ui/busycursor.h"
 #include "ui/captionfit.h"
+#include "ui/guarded.h"
 #include "ui/messagebox.h"
 #include "windowfont.h"
 
@@ -221,7 +222,7 @@ void TFormMain::createComponents(const QString &driverManager)
     CatalogueQuery().applyTo(*ADOQuery1);
     DataSource1 = new DataSource(this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->setDataSet(ADOQuery1);
+    DataSource1->setResultSet(ADOQuery1);
     DataSource1->setAutoEdit(false);
 
     setWindowTitle(caption);
@@ -240,7 +241,9 @@ void TFormMain::createComponents(const QString &driverManager)
     createMenu();
     arrangeTabOrder();
 
-    // No hints anywhere in the window.
+    // No hints anywhere in the window; the two search boxes' typed characters
+    // reach their one handler here too (a filter on the boxes as well would
+    // hand every key to it twice).
     qApp->installEventFilter(this);
 
     sizeAndCentre();
@@ -269,11 +272,7 @@ void TFormMain::createSearchRow()
     Button1->setGeometry(scaled(656, 24, 75, 25));
     // Enter on the focused button clicks it, as Space does; a main window has no default button.
     Button1->setAutoDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &TFormMain::Button1Click);
-    // Both boxes share one handler for their typed characters.
-    EditLaws->installEventFilter(this);
-    EditNo->installEventFilter(this);
-
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormMain::Button1Click));
     // Shown by edit mode.
     DBNavigator1 = new DBNavigator(m_client);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -288,7 +287,7 @@ void TFormMain::createSearchRow()
     LbExport->setFont(exportFont);
     LbExport->setGeometry(scaled(1192, 24, 104, 16));
     LbExport->setEnabled(false);
-    connect(LbExport, &LinkLabel::clicked, this, &TFormMain::LbExportClick);
+    connect(LbExport, &LinkLabel::clicked, this, guarded(this, &TFormMain::LbExportClick));
 
     SaveDialog1 = new SaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -313,7 +312,7 @@ void TFormMain::createGrid()
               DBGridEh1Columns6GetCellParams(column, editMode, params);
           };
     DBGridEh1->setDataSource(DataSource1);
-    connect(DBGridEh1, &DBGridEh::cellClick, this, &TFormMain::DBGridEh1CellClick);
+    connect(DBGridEh1, &DBGridEh::cellClick, this, guarded(this, &TFormMain::DBGridEh1CellClick));
 }
 
 void TFormMain::createPanel()
@@ -395,7 +394,7 @@ void TFormMain::createMenu()
     N1->setObjectName(QStringLiteral("N1"));
     N2 = N1->addAction(QStringLiteral("编辑"));
     N2->setObjectName(QStringLiteral("N2"));
-    connect(N2, &QAction::triggered, this, &TFormMain::N2Click);
+    connect(N2, &QAction::triggered, this, guarded(this, &TFormMain::N2Click));
 }
 
 void TFormMain::arrangeTabOrder()

@@ -10,7 +10,7 @@
 
 class BevelPanel;
 class ClientArea;
-class ColumnEh;
+struct ColumnEh;
 class DBCheckBox;
 class DBComboBox;
 class DBEdit;

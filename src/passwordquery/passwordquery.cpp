@@ -4,6 +4,7 @@
 #include "passwordmessages.h"
 #include "ui/activationkeeper.h"
 #include "ui/applicationtitle.h"
+#include "ui/guarded.h"
 #include "ui/messagebox.h"
 #include "ui/screencentre.h"
 
@@ -118,7 +119,7 @@ void TPasswordDlg::createComponents()
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(scaled(54, 107, 75, 25));
     OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this, guarded(this, &TPasswordDlg::OKBtnClick));
 
     CancelBtn = new QPushButton(QStringLiteral("取消"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));

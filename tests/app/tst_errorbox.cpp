@@ -2,10 +2,12 @@
 #include "app/errorbox.h"
 #include "data/dataerror.h"
 #include "iconbuttonstyle.h"
+#include "ui/guarded.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStyleFactory>
 #include <QTest>
@@ -225,34 +227,55 @@ void TestErrorBox::failuresReachingTheApplication_data()
 {
     QTest::addColumn<Failure>("fail");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("guardedSlot"); // else an event handler, caught by notify
 
-    QTest::newRow("data error") << Failure([] {
+    const Failure dataError = [] {
         throw DataError(u"ADOQuery1: Cannot perform this operation on a closed dataset"_qs);
-    }) << u"ADOQuery1: Cannot perform this operation on a closed dataset."_qs;
-    QTest::newRow("odbc error") << Failure([] {
-        throw OdbcError(u"[SQLite]no such table: law_regulations (1)"_qs, u"HY000"_qs, 1);
-    }) << u"[SQLite]no such table: law_regulations (1)"_qs;
-    QTest::newRow("std exception")
-        << Failure([] { throw std::runtime_error("内存不足"); }) << u"内存不足."_qs;
+    };
+    const Failure odbcError
+        = [] { throw OdbcError(u"[SQLite]no such table: law_regulations (1)"_qs, u"HY000"_qs, 1); };
+    const Failure stdException = [] { throw std::runtime_error("内存不足"); };
+    for (const bool guardedSlot : { false, true }) {
+        const char *route = guardedSlot ? "guarded slot" : "event handler";
+        QTest::addRow("data error, %s", route)
+            << dataError << u"ADOQuery1: Cannot perform this operation on a closed dataset."_qs
+            << guardedSlot;
+        QTest::addRow("odbc error, %s", route)
+            << odbcError << u"[SQLite]no such table: law_regulations (1)"_qs << guardedSlot;
+        QTest::addRow("std exception, %s", route) << stdException << u"内存不足."_qs << guardedSlot;
+    }
 }
 
 void TestErrorBox::failuresReachingTheApplication()
 {
     QFETCH(Failure, fail);
     QFETCH(QString, shown);
+    QFETCH(bool, guardedSlot);
 
-    QList<QStringList> boxes;
-    app()->setBoxPresenter([&](const QString &caption, const QString &text) {
-        boxes << QStringList { caption, text };
-    });
-    FailingObject object;
-    object.fail = fail;
-    QEvent event(QEvent::User);
-    QCoreApplication::sendEvent(&object, &event);
-    app()->setBoxPresenter({});
-
-    QCOMPARE(object.handled, 1);
-    QCOMPARE(boxes, (QList<QStringList> { { u"Torvenna安评数据库"_qs, shown } }));
+    QStringList events;
+    app()->setBoxPresenter(
+        [&](const QString &caption, const QString &text) { events << caption + u": "_qs + text; });
+    const auto resetPresenter = qScopeGuard([this] { app()->setBoxPresenter({}); });
+    if (guardedSlot) {
+        // The failure stops at its slot: the box shows there, and the signal
+        // goes on to the next receiver.
+        QPushButton button;
+        QObject::connect(&button, &QPushButton::clicked, &button, guarded([&] {
+            events << u"handler"_qs;
+            fail();
+        }));
+        QObject::connect(&button, &QPushButton::clicked, &button, [&] { events << u"next"_qs; });
+        button.click();
+        QCOMPARE(events,
+            (QStringList { u"handler"_qs, u"Torvenna安评数据库: "_qs + shown, u"next"_qs }));
+    } else {
+        FailingObject object;
+        object.fail = fail;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&object, &event);
+        QCOMPARE(object.handled, 1);
+        QCOMPARE(events, QStringList { u"Torvenna安评数据库: "_qs + shown });
+    }
 }
 
 void TestErrorBox::eventLoopGoesOnAfterAFailure()

@@ -9,9 +9,9 @@
 #include "laws/laws.h"
 #include "testrows.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -55,11 +55,6 @@ class TestStartup : public QObject
     Q_OBJECT
 
 public:
-    explicit TestStartup(QString configDir)
-        : m_configDir(std::move(configDir))
-    {
-    }
-
 private slots:
     void init();
     void cleanup();
@@ -76,16 +71,16 @@ private slots:
 
 private:
     Application *app() { return static_cast<Application *>(qApp); }
-    void useSettingsFor(const TestSupport::Backend &backend);
     void fillCatalogue();
-    ResultSet *query(TFormMain &window) { return window.findChild<ResultSet *>(u"ADOQuery1"_qs); }
 
-    QString m_configDir;
+    // The settings, and the window once the application has built it.
+    std::unique_ptr<WindowFixture> m_f;
     QList<QStringList> m_boxes;
 };
 
 void TestStartup::init()
 {
+    m_f = std::make_unique<WindowFixture>(TestSupport::sqlite());
     m_boxes.clear();
     app()->setBoxPresenter([this](const QString &caption, const QString &text) {
         m_boxes << QStringList { caption, text };
@@ -94,12 +89,8 @@ void TestStartup::init()
 
 void TestStartup::cleanup()
 {
+    m_f.reset();
     app()->setBoxPresenter({});
-}
-
-void TestStartup::useSettingsFor(const TestSupport::Backend &backend)
-{
-    TestSupport::writeSettings(m_configDir + u"/Torvenna"_qs, backend);
 }
 
 void TestStartup::fillCatalogue()
@@ -107,16 +98,16 @@ void TestStartup::fillCatalogue()
     const TestSupport::Backend sqlite = TestSupport::sqlite();
     TestSupport::recreateCatalogue(sqlite);
     TestSupport::exec(sqlite, TestRows::startUp());
-    useSettingsFor(sqlite);
+    m_f->useSettingsOf(sqlite);
 }
 
 void TestStartup::missingDataSourceShowsTheSameMessageTwice()
 {
     TestSupport::Backend missing = TestSupport::sqlite();
     missing.dsn = TestSupport::missingSqliteDsn();
-    useSettingsFor(missing);
+    m_f->useSettingsOf(missing);
 
-    std::unique_ptr<TFormMain> window = app()->createMainWindow();
+    TFormMain *window = m_f->adopt(app()->createMainWindow());
     QVERIFY(window);
     QCOMPARE(m_boxes.size(), 2);
     QCOMPARE(m_boxes[0], m_boxes[1]);
@@ -126,13 +117,13 @@ void TestStartup::missingDataSourceShowsTheSameMessageTwice()
 
     // Then an empty window, its result set closed.
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QVERIFY(!query(*window)->isActive());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(!m_f->resultSet()->isActive());
     QCOMPARE(m_boxes.size(), 2);
 
     // The result set's own failures carry its name.
     try {
-        query(*window)->deleteRecord();
+        m_f->resultSet()->deleteRecord();
         QFAIL("no failure on a closed result set");
     } catch (const DataError &error) {
         QCOMPARE(
@@ -144,31 +135,31 @@ void TestStartup::missingTableShowsOneBox()
 {
     const TestSupport::Backend sqlite = TestSupport::sqlite();
     TestSupport::exec(sqlite, u"DROP TABLE IF EXISTS law_regulations"_qs);
-    useSettingsFor(sqlite);
+    m_f->useSettingsOf(sqlite);
 
-    std::unique_ptr<TFormMain> window = app()->createMainWindow();
+    TFormMain *window = m_f->adopt(app()->createMainWindow());
     QVERIFY(window);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0][0], u"Torvenna安评数据库"_qs);
     QVERIFY2(
         m_boxes[0][1].contains(u"no such table: law_regulations"_qs), qPrintable(m_boxes[0][1]));
-    QVERIFY(!query(*window)->isActive());
+    QVERIFY(!m_f->resultSet()->isActive());
 }
 
 void TestStartup::goodDatabaseOpensAtTheFirstEntry()
 {
     fillCatalogue();
 
-    std::unique_ptr<TFormMain> window = app()->createMainWindow();
+    TFormMain *window = m_f->adopt(app()->createMainWindow());
     QVERIFY(window);
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).join(u" | ")));
-    ResultSet *resultSet = query(*window);
+    ResultSet *resultSet = m_f->resultSet();
     QVERIFY(resultSet->isActive());
     QCOMPARE(resultSet->state(), ResultSet::State::Browse);
     QCOMPARE(resultSet->recordCount(), 3);
     QCOMPARE(resultSet->recNo(), 1);
     QCOMPARE(resultSet->fieldByName(u"title"_qs)->displayText(), u"中华人民共和国安全生产法"_qs);
-    QVERIFY(!window->findChild<DataSource *>(u"DataSource1"_qs)->autoEdit());
+    QVERIFY(!m_f->dataSource()->autoEdit());
     QCOMPARE(window->windowIconText(), u"Torvenna安评数据库"_qs);
     // The program's icon, shown by the main window too.
     QVERIFY(!QApplication::windowIcon().isNull());
@@ -176,8 +167,8 @@ void TestStartup::goodDatabaseOpensAtTheFirstEntry()
 
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QVERIFY(window->findChild<DBGridEh *>(u"DBGridEh1"_qs)->hasFocus());
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(m_f->grid()->hasFocus());
     // So the arrow keys move through the entries at once.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(resultSet->recNo(), 2);
@@ -187,7 +178,7 @@ void TestStartup::unloadableDriverManagerShowsTheFatalBox()
 {
     fillCatalogue();
 
-    std::unique_ptr<TFormMain> window = app()->createMainWindow(u"/nonexistent/libodbc.so.2"_qs);
+    TFormMain *window = m_f->adopt(app()->createMainWindow(u"/nonexistent/libodbc.so.2"_qs));
     QVERIFY(!window);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0][0], u"Application Error"_qs);
@@ -212,16 +203,16 @@ void TestStartup::shutDownDropsAPendingChange()
     const QString titles = u"SELECT title FROM law_regulations ORDER BY Id"_qs;
     const QList<QStringList> before = TestSupport::query(TestSupport::sqlite(), titles);
 
-    std::unique_ptr<TFormMain> window = app()->createMainWindow();
+    TFormMain *window = m_f->adopt(app()->createMainWindow());
     QVERIFY(window);
-    ResultSet *resultSet = query(*window);
+    ResultSet *resultSet = m_f->resultSet();
     if (inserting)
         resultSet->insert();
     else
         resultSet->edit();
     resultSet->fieldByName(u"title"_qs)->setText(u"未保存的修改"_qs);
     QVERIFY(resultSet->isModified());
-    window.reset();
+    m_f->window.reset();
 
     QCOMPARE(TestSupport::query(TestSupport::sqlite(), titles), before);
     QVERIFY(m_boxes.isEmpty());
@@ -258,15 +249,15 @@ void TestStartup::longReadingShowsTheStartupWindow()
     TestSupport::exec(sqlite,
         u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
         "INSERT INTO law_regulations (title) SELECT '条目 ' || i FROM n"_qs);
-    useSettingsFor(sqlite);
+    m_f->useSettingsOf(sqlite);
 
     // Without a delay the window shows at the first count.
     StartupWindow startup(0);
     PaintRecorder painted(startup.findChild<QLabel *>(u"StartupCount"_qs));
-    std::unique_ptr<TFormMain> window = app()->createMainWindow(defaultDriverManager(), &startup);
+    TFormMain *window = m_f->adopt(app()->createMainWindow(defaultDriverManager(), &startup));
     QVERIFY(window);
     QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(query(*window)->recordCount(), 12000);
+    QCOMPARE(m_f->resultSet()->recordCount(), 12000);
 
     QVERIFY(startup.isVisible());
     QCOMPARE(startup.findChild<QLabel *>(u"StartupTitle"_qs)->text(), Application::title());
@@ -281,9 +272,9 @@ void TestStartup::quickReadingShowsNoStartupWindow()
 {
     fillCatalogue();
     StartupWindow startup(10000);
-    std::unique_ptr<TFormMain> window = app()->createMainWindow(defaultDriverManager(), &startup);
+    TFormMain *window = m_f->adopt(app()->createMainWindow(defaultDriverManager(), &startup));
     QVERIFY(window);
-    QCOMPARE(query(*window)->recordCount(), 3);
+    QCOMPARE(m_f->resultSet()->recordCount(), 3);
     QVERIFY(!startup.isVisible());
     QVERIFY(!busyCursorShows());
 }
@@ -292,7 +283,7 @@ void TestStartup::noBoxOverTheStartupWindow()
 {
     const TestSupport::Backend sqlite = TestSupport::sqlite();
     TestSupport::exec(sqlite, u"DROP TABLE IF EXISTS law_regulations"_qs);
-    useSettingsFor(sqlite);
+    m_f->useSettingsOf(sqlite);
     StartupWindow startup(0);
     startup.rowsRead(0);
     QVERIFY(startup.isVisible());
@@ -302,7 +293,7 @@ void TestStartup::noBoxOverTheStartupWindow()
         startupShownAtBox << startup.isVisible();
     });
 
-    std::unique_ptr<TFormMain> window = app()->createMainWindow(defaultDriverManager(), &startup);
+    TFormMain *window = m_f->adopt(app()->createMainWindow(defaultDriverManager(), &startup));
     QVERIFY(window);
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(startupShownAtBox, QList<bool> { false });
@@ -311,11 +302,8 @@ void TestStartup::noBoxOverTheStartupWindow()
 
 int main(int argc, char *argv[])
 {
-    // Settings come from the default place, <config>/Torvenna/laws.ini.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     Application app(argc, argv);
-    TestStartup test(config.path());
+    TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }
 

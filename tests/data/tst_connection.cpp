@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -29,6 +30,7 @@ private slots:
     void connectionLostStates_data();
     void connectionLostStates();
     void missingDriverManager();
+    void environmentIsFreedWhenItCannotBeSetUp();
     void readOnlyDataSource();
     void lostConnectionIsNoMissingKey();
     void diagnosticTrimming_data();
@@ -223,6 +225,22 @@ void TestConnection::missingDriverManager()
     }
 }
 
+void TestConnection::environmentIsFreedWhenItCannotBeSetUp()
+{
+    QLibrary manager(QStringLiteral(TORVENNA_REFUSING_DRIVER_MANAGER));
+    QVERIFY2(manager.load(), qPrintable(manager.errorString()));
+    const auto liveHandleCount = reinterpret_cast<int (*)()>(manager.resolve("liveHandleCount"));
+    QVERIFY(liveHandleCount);
+    try {
+        SqlSession session(manager.fileName());
+        QFAIL("an environment was set up although the driver manager refused");
+    } catch (const OdbcError &e) {
+        // The driver manager left no diagnostic record.
+        QCOMPARE(e.message(), u"Unknown ODBC error"_qs);
+    }
+    QCOMPARE(liveHandleCount(), 0);
+}
+
 void TestConnection::readOnlyDataSource()
 {
     // psqlODBC reports its ReadOnly option; the SQLite driver calls every data source writable.
@@ -265,6 +283,11 @@ void TestConnection::readOnlyDataSource()
     QCOMPARE(errorOf([&] { query.insert(); }), refused);
     QCOMPARE(query.state(), ResultSet::State::Browse);
     QCOMPARE(query.positionCount(), 5);
+    // Delete is refused before anything reaches the database.
+    QCOMPARE(errorOf([&] { query.deleteRecord(); }), refused);
+    QCOMPARE(query.state(), ResultSet::State::Browse);
+    QCOMPARE(query.positionCount(), 5);
+    QCOMPARE(c.column(u"SELECT COUNT(*) FROM law_regulations"_qs), QStringList { "5" });
     // Edit on an empty result inserts, and is refused the same way.
     TestSupport::selectCatalogue(query, u"title like ?"_qs, { u"%不存在%"_qs });
     query.open();

@@ -1,12 +1,11 @@
-// The data layer's pure rules, without a database: sort texts, the stored row
-// layout, the row store and its typed cells, the local order, the field type
-// of each column as the two drivers describe it, and the joining of driver
-// diagnostics.
+// The data layer's pure rules, without a database: sort texts, the row store
+// and its typed cells, the local order, the field type of each column as the
+// two drivers describe it, and the joining of driver diagnostics.
 #include "data/columndescription.h"
 #include "data/fieldtype.h"
 #include "data/localorder.h"
 #include "data/messages.h"
-#include "data/rowdata.h"
+#include "data/rowstore.h"
 #include "data/valueformat.h"
 
 #include <QTest>
@@ -41,8 +40,6 @@ class TestDataLogic : public QObject
 private slots:
     void parseSortText_data();
     void parseSortText();
-    void rowLayout_data();
-    void rowLayout();
     void storeKeepsEveryValue_data();
     void storeKeepsEveryValue();
     void storeKeepsARowWhileItIsReplaced();
@@ -86,40 +83,6 @@ void TestDataLogic::parseSortText()
     QTEST(LocalOrder::parseSortText(text), "pairs");
 }
 
-void TestDataLogic::rowLayout_data()
-{
-    QTest::addColumn<Values>("values");
-    QTest::addColumn<quint32>("serial");
-    QTest::newRow("no columns") << Values {} << 1u;
-    QTest::newRow("one NULL") << Values { std::nullopt } << 2u;
-    QTest::newRow("one empty text") << Values { QByteArray("") } << 3u;
-    QTest::newRow("NULL and empty apart")
-        << Values { QByteArray(""), std::nullopt, QByteArray(""), std::nullopt } << 4u;
-    QTest::newRow("catalogue row")
-        << Values { QByteArray("7"), QByteArray("中华人民共和国安全生产法"), std::nullopt,
-               QByteArray("2021-06-10"), QByteArray("1"), QByteArray("") }
-        << 0x7fffffffu;
-    QTest::newRow("value with NUL bytes")
-        << Values { QByteArray("a\0b", 3), QByteArray("c") } << 5u;
-    QTest::newRow("long value between short ones")
-        << Values { QByteArray("x"), QByteArray(100000, 'y'), std::nullopt, QByteArray("z") } << 6u;
-}
-
-void TestDataLogic::rowLayout()
-{
-    QFETCH(Values, values);
-    QFETCH(quint32, serial);
-    const RowData row = RowData::fromValues(values, serial);
-    QCOMPARE(row.columnCount(), int(values.size()));
-    QCOMPARE(row.serial(), serial);
-    for (int c = 0; c < int(values.size()); ++c) {
-        const DbValue &expected = values[size_t(c)];
-        QCOMPARE(row.isNull(c), !expected.has_value());
-        QCOMPARE(row.value(c).toByteArray(), expected.value_or(QByteArray()));
-        QCOMPARE(row.toValue(c), expected);
-    }
-}
-
 void TestDataLogic::storeKeepsEveryValue_data()
 {
     using K = CellKind;
@@ -127,9 +90,22 @@ void TestDataLogic::storeKeepsEveryValue_data()
     QTest::addColumn<Values>("values");
     QTest::addColumn<QList<bool>>("typed");
     QTest::newRow("no columns") << Kinds {} << Values {} << QList<bool> {};
+    QTest::newRow("one NULL") << Kinds { K::Text } << values({ nullptr }) << QList<bool> { false };
+    QTest::newRow("one empty text") << Kinds { K::Text } << values({ "" }) << QList<bool> { false };
     QTest::newRow("text: NULL and empty apart")
         << Kinds(4, K::Text) << values({ "", nullptr, "", nullptr })
         << QList<bool> { false, false, false, false };
+    QTest::newRow("a catalogue row as text")
+        << Kinds(6, K::Text)
+        << values({ "7", "中华人民共和国安全生产法", nullptr, "2021-06-10", "1", "" })
+        << QList<bool>(6, false);
+    QTest::newRow("value with NUL bytes")
+        << Kinds(2, K::Text) << Values { QByteArray("a\0b", 3), QByteArray("c") }
+        << QList<bool>(2, false);
+    QTest::newRow("long value between short ones")
+        << Kinds(4, K::Text)
+        << Values { QByteArray("x"), QByteArray(100000, 'y'), std::nullopt, QByteArray("z") }
+        << QList<bool>(4, false);
     QTest::newRow("integers, typed") << Kinds(8, K::Integer)
                                      << values({ "0", "-1", "127", "128", "-129", "1000000",
                                             "9223372036854775807", "-9223372036854775808" })

@@ -884,7 +884,7 @@ const QHash<QString, Operation> &operations()
         { u"delete"_qs, [](Catalogue &c) { c.query->deleteRecord(); } },
         { u"sort"_qs, [](Catalogue &c) { c.query->setSort("[Id] DESC"); } },
         { u"sort again"_qs, [](Catalogue &c) { c.query->setSort("[Id] DESC"); } },
-        { u"leave the data source"_qs, [](Catalogue &c) { c.source.setDataSet(nullptr); } },
+        { u"leave the data source"_qs, [](Catalogue &c) { c.source.setResultSet(nullptr); } },
     };
     return all;
 }

@@ -289,6 +289,22 @@ void TestDBGridEh::currentRowHighlightNeedsTheFocus()
     // Another invalid entry (Id 4) is red either way.
     QCOMPARE(f.backgroundAt(3, f.valid), QColor(Qt::red));
 
+    // The model, which screen readers see, tells every cell as it is painted.
+    const QAbstractItemModel *model = f.grid->view()->model();
+    const QList<ColumnEh *> columns = f.grid->columns();
+    for (int line = 0; line < f.grid->visibleRowCount(); ++line) {
+        for (int logical = 0; logical < columns.size(); ++logical) {
+            const QModelIndex index = model->index(line, logical);
+            ColumnEh *column = columns[logical];
+            if (!f.cells()->rect().contains(f.grid->cellRect(line, column)))
+                continue; // scrolled out of view
+            QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(), f.backgroundAt(line, column));
+            const ColCellParamsEh cell = f.grid->cellParams(f.grid->topPosition() + line, column);
+            QCOMPARE(index.data(Qt::DisplayRole).toString(), cell.text);
+            QCOMPARE(index.data(Qt::CheckStateRole).isValid(), column == f.valid);
+        }
+    }
+
     // The handler sees the stripe and the cell's state, whatever painting does after it.
     const ColCellParamsEh params = f.grid->cellParams(current, f.valid);
     QVERIFY(params.state & CellState::Current);
@@ -1316,7 +1332,7 @@ void TestDBGridEh::followsTheDataSourceItIsGiven()
     auto other = std::make_unique<DataSource>();
     f.grid->setDataSource(other.get());
     QCOMPARE(model->rowCount(), 0); // a data source without a result set
-    other->setDataSet(f.query.get());
+    other->setResultSet(f.query.get());
     QCOMPARE(model->rowCount(), 10);
     f.query->setRecNo(20);
     QCOMPARE(f.grid->currentLine(), 9);

@@ -115,7 +115,7 @@ public:
     void updateRecord() override
     {
         if (m_edit.isModified())
-            m_source.dataSet()->fieldByName(QStringLiteral("title"))->setText(m_edit.text());
+            m_source.resultSet()->fieldByName(QStringLiteral("title"))->setText(m_edit.text());
         m_edit.setModified(false);
     }
 
@@ -820,7 +820,7 @@ void TestDBNavigator::followsTheDataSourceItIsGiven()
     h.nav->setDataSource(other.get());
     QCOMPARE(h.nav->dataSource(), other.get());
     QCOMPARE(h.enabled(), QStringList()); // a data source without a result set
-    other->setDataSet(h.c.query.get());
+    other->setResultSet(h.c.query.get());
     QCOMPARE(h.enabled().join(u' '), browsing);
     h.c.query->last();
     QCOMPARE(h.enabled().join(u' '), u"First Prior Insert Delete Edit"_qs);

@@ -6,7 +6,6 @@
 #include "data/datasource.h"
 #include "data/messages.h"
 #include "data/resultset.h"
-#include "data/settings.h"
 #include "dbwidgets/dbcheckbox.h"
 #include "dbwidgets/dbcombobox.h"
 #include "dbwidgets/dbedit.h"
@@ -14,27 +13,21 @@
 #include "dbwidgets/dbnavigator.h"
 #include "laws/laws.h"
 #include "laws/windowfont.h"
-#include "modalwatch.h"
 #include "passwordquery/passwordmessages.h"
-#include "passwordquery/passwordquery.h"
 #include "testrows.h"
 #include "testsupport.h"
+#include "unlockanswer.h"
+#include "windowfixture.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -42,7 +35,6 @@ using State = ResultSet::State;
 
 namespace {
 
-const QString unlockPassword = QStringLiteral("24680");
 const QString clipboardText = QStringLiteral("GB 30000-2013");
 
 const QString title1 = QStringLiteral("中华人民共和国安全生产法");
@@ -50,84 +42,7 @@ const QString title2 = QStringLiteral("安全评价通则");
 const QString title3 = QStringLiteral("危险化学品安全管理条例");
 const QString publisher1 = QStringLiteral("全国人大常委会");
 
-// How the unlock dialog is answered.
-enum class Answer { Correct, WrongThenCancel, Escape, CloseBox, OkThenEscape };
-
-// Answers the unlock dialog while "编辑" runs it modally: every time a dialog
-// becomes the active modal window it goes to the answer (queued, so that a
-// message box it raises may run its own loop); message boxes are recorded and
-// accepted; whatever is still open after a few seconds is closed.
-class UnlockAnswer
-{
-public:
-    explicit UnlockAnswer(Answer answer)
-        : m_answer(answer)
-        , m_watch([this](QWidget *modal) { seen(modal); })
-    {
-    }
-
-    int dialogs() const { return m_dialogs; }
-    QStringList boxes() const { return m_watch.boxTexts(); }
-    bool timedOut() const { return m_watch.timedOut(); }
-
-private:
-    void seen(QWidget *modal)
-    {
-        auto *dialog = qobject_cast<TPasswordDlg *>(modal);
-        if (!dialog)
-            return;
-        if (dialog != m_dialog) {
-            m_dialog = dialog;
-            m_visit = 0;
-            ++m_dialogs;
-        }
-        const int visit = m_visit++;
-        QTimer::singleShot(0, dialog, [this, dialog, visit] { answer(dialog, visit); });
-    }
-
-    void answer(TPasswordDlg *dialog, int visit)
-    {
-        auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("Password"));
-        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("OKBtn"));
-        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("CancelBtn"));
-        switch (m_answer) {
-        case Answer::Correct:
-            QTest::keyClicks(box, unlockPassword);
-            QTest::keyClick(box, Qt::Key_Return);
-            break;
-        case Answer::WrongThenCancel:
-            QTest::keyClicks(box, QStringLiteral("24681"));
-            QTest::mouseClick(ok, Qt::LeftButton);
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            break;
-        case Answer::Escape:
-            QTest::keyClick(box, Qt::Key_Escape);
-            break;
-        case Answer::CloseBox:
-            dialog->close();
-            break;
-        case Answer::OkThenEscape:
-            // OK raises a message box; Esc once the dialog is back.
-            if (visit == 0) {
-                QTest::keyClicks(box, unlockPassword);
-                QTest::mouseClick(ok, Qt::LeftButton);
-            } else {
-                QTest::keyClick(box, Qt::Key_Escape);
-            }
-            break;
-        }
-    }
-
-    Answer m_answer;
-    QPointer<TPasswordDlg> m_dialog;
-    int m_dialogs = 0;
-    int m_visit = 0;
-    ModalWatch m_watch;
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(Answer)
 
 class TestEditMode : public QObject
 {
@@ -155,55 +70,27 @@ private slots:
     void insertAndTheFocus();
     void refusedPostKeepsTheTypedValues_data();
     void refusedPostKeepsTheTypedValues();
-    void searchDropsTheUnpostedChange_data();
-    void searchDropsTheUnpostedChange();
     void invalidDateStopsThePost_data();
     void invalidDateStopsThePost();
     void changeByAnotherUser_data();
     void changeByAnotherUser();
 
 private:
-    template<typename T = QWidget>
-    T *child(const QString &name) const
-    {
-        return TestSupport::child<T>(m_window.get(), name);
-    }
-    ResultSet *resultSet() const { return child<ResultSet>(u"ADOQuery1"_qs); }
-    State state() const { return resultSet()->state(); }
-    QString shownTitle() const { return child<DBEdit>(u"DBEdit1"_qs)->text(); }
-    bool gridHasFocus() const
-    {
-        return child<DBGridEh>(u"DBGridEh1"_qs)->isAncestorOf(QApplication::focusWidget());
-    }
+    State state() const { return m_f->resultSet()->state(); }
+    QString shownTitle() const { return m_f->edit("DBEdit1")->text(); }
+    bool gridHasFocus() const { return m_f->grid()->isAncestorOf(QApplication::focusWidget()); }
 
-    // Runs "编辑" from the menu with the dialog answered as given.
-    void runEditCommand(UnlockAnswer &watch);
+    // Edit mode through the menu, and every control in it.
     void unlock();
     void verifyEditMode(bool on);
-    // Inputs as the user makes them on the named editor, in order:
-    //   click            a mouse click (focuses an edit box; steps the check box)
-    //   focus            the keyboard focus as by Tab
-    //   key:SEQ          a key with its modifiers to the focused control (Ctrl+V, End ...)
-    //   type:TEXT        typed characters
-    //   ime:TEXT         text committed by an input method
-    //   choose:N         the combo box's list opened and entry N taken
-    //   nav:BUTTON       a click on the navigator's button (Post, Next ...)
-    void perform(const QString &editor, const QStringList &inputs);
     // Every editor's shown value, in tab order.
     QStringList shownValues() const;
-    QList<QStringList> storedRows() const;
-    QString stored(const QString &column, int id) const;
 
-    QTemporaryDir m_config;
-    TestSupport::Backend m_backend;
-    std::unique_ptr<Settings> m_settings;
-    std::unique_ptr<TFormMain> m_window;
+    std::unique_ptr<WindowFixture> m_f;
 };
 
 void TestEditMode::initTestCase()
 {
-    QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
     WindowFont::installSubstitutes();
 }
@@ -217,119 +104,42 @@ void TestEditMode::initTestCase_data()
 void TestEditMode::init()
 {
     QFETCH_GLOBAL(QString, backend);
-    m_backend = TestSupport::backendNamed(backend);
-    TestSupport::recreateCatalogue(m_backend);
-    TestSupport::exec(m_backend, TestRows::editMode());
-    m_settings = std::make_unique<Settings>(
-        TestSupport::writeSettings(m_config.path() + u"/Torvenna"_qs, m_backend));
-    m_settings->setUnlockPassword(unlockPassword);
+    m_f = std::make_unique<WindowFixture>(TestSupport::backendNamed(backend));
+    TestSupport::recreateCatalogue(m_f->backend);
+    TestSupport::exec(m_f->backend, TestRows::editMode());
+    m_f->settings().setUnlockPassword(unlockPassword);
     QApplication::clipboard()->setText(clipboardText);
 
-    QStringList failures;
-    m_window = std::make_unique<TFormMain>(TestSupport::collectFailures(failures));
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_f->create();
+    QVERIFY2(m_f->failures.isEmpty(), qPrintable(m_f->failures.join(u'\n')));
     QCOMPARE(shownTitle(), title1);
     QCOMPARE(CatchingApplication::takeErrors(), QStringList());
 }
 
 void TestEditMode::cleanup()
 {
-    m_window.reset();
-    m_settings.reset();
+    m_f.reset();
     CatchingApplication::takeErrors();
-}
-
-void TestEditMode::runEditCommand(UnlockAnswer &watch)
-{
-    child<QAction>(u"N2"_qs)->trigger();
-    QVERIFY(!watch.timedOut());
-    // The dialog gives the activation back to the window when it closes.
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
 void TestEditMode::unlock()
 {
-    UnlockAnswer watch(Answer::Correct);
-    runEditCommand(watch);
-    QCOMPARE(watch.dialogs(), 1);
+    m_f->unlock();
     verifyEditMode(true);
 }
 
 void TestEditMode::verifyEditMode(bool on)
 {
-    QCOMPARE(child(u"LbExport"_qs)->isEnabled(), on);
-    QCOMPARE(child(u"DBNavigator1"_qs)->isVisible(), on);
-    QCOMPARE(child<DataSource>(u"DataSource1"_qs)->autoEdit(), on);
+    QCOMPARE(m_f->child(u"LbExport"_qs)->isEnabled(), on);
+    QCOMPARE(m_f->child(u"DBNavigator1"_qs)->isVisible(), on);
+    QCOMPARE(m_f->child<DataSource>(u"DataSource1"_qs)->autoEdit(), on);
     for (int i = 1; i <= 7; ++i) {
         const QString name = u"DBEdit%1"_qs.arg(i);
-        QVERIFY2(child<DBEdit>(name)->isReadOnly() == !on, qPrintable(name));
+        QVERIFY2(m_f->child<DBEdit>(name)->isReadOnly() == !on, qPrintable(name));
     }
-    QCOMPARE(child<DBComboBox>(u"DBComboBox1"_qs)->isReadOnly(), !on);
-    QCOMPARE(child<DBComboBox>(u"DBComboBox2"_qs)->isReadOnly(), !on);
-    QVERIFY(!child<DBCheckBox>(u"DBCheckBox1"_qs)->isReadOnly());
-}
-
-void TestEditMode::perform(const QString &editor, const QStringList &inputs)
-{
-    QWidget *target = child(editor);
-    for (const QString &input : inputs) {
-        const QString arg = input.section(u':', 1);
-        QWidget *focused = QApplication::focusWidget();
-        if (input == u"click") {
-            const QPoint at(8, target->height() / 2);
-            if (auto *combo = qobject_cast<QComboBox *>(target))
-                QTest::mouseClick(combo->lineEdit(), Qt::LeftButton, {}, at);
-            else
-                QTest::mouseClick(target, Qt::LeftButton, {}, at);
-            QVERIFY2(target->hasFocus(), qPrintable(editor));
-        } else if (input == u"focus") {
-            target->setFocus(Qt::TabFocusReason);
-            QVERIFY2(target->hasFocus(), qPrintable(editor));
-        } else if (input.startsWith(u"key:")) {
-            const QKeyCombination key = QKeySequence::fromString(arg)[0];
-            QTest::keyClick(focused, key.key(), key.keyboardModifiers());
-        } else if (input.startsWith(u"type:")) {
-            for (const QChar ch : arg) {
-                if (ch.unicode() > 0x20 && ch.unicode() < 0x7f)
-                    QTest::keyClick(focused, char(ch.unicode()));
-                else if (ch == u' ')
-                    QTest::keyClick(focused, Qt::Key_Space);
-                else
-                    QTest::sendKeyEvent(
-                        QTest::Click, focused, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            }
-        } else if (input.startsWith(u"ime:")) {
-            QInputMethodEvent event;
-            event.setCommitString(arg);
-            QApplication::sendEvent(focused, &event);
-        } else if (input.startsWith(u"choose:")) {
-            auto *combo = qobject_cast<QComboBox *>(target);
-            QVERIFY(combo);
-            combo->showPopup();
-            QAbstractItemView *list = combo->view();
-            QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 1000);
-            // Arrows to the entry, then Enter takes it.
-            list->setCurrentIndex(list->model()->index(arg.toInt(), 0));
-            QTest::keyClick(list, Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), 1000);
-        } else if (input.startsWith(u"nav:")) {
-            auto *nav = child<DBNavigator>(u"DBNavigator1"_qs);
-            QAbstractButton *button = nullptr;
-            for (int b = 0; b < DBNavigator::ButtonCount; ++b)
-                if (DBNavigator::buttonName(DBNavigator::Button(b)) == arg)
-                    button = nav->button(DBNavigator::Button(b));
-            QVERIFY2(button, qPrintable(arg));
-            QVERIFY2(button->isEnabled(), qPrintable(arg));
-            QTest::mouseClick(button, Qt::LeftButton);
-            // The navigator never takes the focus.
-            QCOMPARE(QApplication::focusWidget(), focused);
-        } else {
-            QFAIL(qPrintable(u"unknown input "_qs + input));
-        }
-    }
+    QCOMPARE(m_f->child<DBComboBox>(u"DBComboBox1"_qs)->isReadOnly(), !on);
+    QCOMPARE(m_f->child<DBComboBox>(u"DBComboBox2"_qs)->isReadOnly(), !on);
+    QVERIFY(!m_f->child<DBCheckBox>(u"DBCheckBox1"_qs)->isReadOnly());
 }
 
 QStringList TestEditMode::shownValues() const
@@ -337,7 +147,7 @@ QStringList TestEditMode::shownValues() const
     QStringList values;
     for (const char *name : { "DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "DBEdit5", "DBCheckBox1",
              "DBEdit6", "DBEdit7", "DBComboBox1", "DBComboBox2" }) {
-        QWidget *editor = child(QString::fromLatin1(name));
+        QWidget *editor = m_f->child(QString::fromLatin1(name));
         if (auto *edit = qobject_cast<QLineEdit *>(editor))
             values << edit->text();
         else if (auto *combo = qobject_cast<QComboBox *>(editor))
@@ -346,20 +156,6 @@ QStringList TestEditMode::shownValues() const
             values << QString::number(qobject_cast<QCheckBox *>(editor)->checkState());
     }
     return values;
-}
-
-QList<QStringList> TestEditMode::storedRows() const
-{
-    return TestSupport::query(m_backend,
-        u"SELECT Id, title, publish_No, Date_publish, Date_Valid, publisher, Valid, url, "
-        "date_invalide, type1, type2, media FROM law_regulations ORDER BY Id"_qs);
-}
-
-QString TestEditMode::stored(const QString &column, int id) const
-{
-    const QList<QStringList> rows = TestSupport::query(
-        m_backend, u"SELECT %1 FROM law_regulations WHERE Id = %2"_qs.arg(column).arg(id));
-    return rows.size() == 1 ? rows.first().value(0) : u"<no row>"_qs;
 }
 
 // --- The command "编辑" ---
@@ -389,14 +185,14 @@ void TestEditMode::unlockThroughTheMenu()
     QFETCH(bool, unlocked);
 
     if (!passwordSet)
-        m_settings->clearUnlockPassword();
+        m_f->settings().clearUnlockPassword();
     verifyEditMode(false);
     // The grid has the focus after start-up and gets it back from the dialog.
     QVERIFY(gridHasFocus());
     QWidget *focused = QApplication::focusWidget();
 
     UnlockAnswer watch(answer);
-    runEditCommand(watch);
+    m_f->runEditCommand(watch);
     QCOMPARE(watch.dialogs(), 1);
     QCOMPARE(watch.boxes(), boxes);
     verifyEditMode(unlocked);
@@ -406,7 +202,7 @@ void TestEditMode::unlockThroughTheMenu()
 
     if (!unlocked) {
         // Still locked: typing changes nothing.
-        perform(u"DBEdit1"_qs, { u"click"_qs, u"type:x"_qs });
+        m_f->perform(u"DBEdit1"_qs, { u"click"_qs, u"type:x"_qs });
         QCOMPARE(shownTitle(), title1);
         QCOMPARE(state(), State::Browse);
     }
@@ -425,12 +221,12 @@ void TestEditMode::commandAsksAgainInEditMode()
     QFETCH(Answer, answer);
     unlock();
     UnlockAnswer watch(answer);
-    runEditCommand(watch);
+    m_f->runEditCommand(watch);
     QCOMPARE(watch.dialogs(), 1);
     verifyEditMode(true);
     // And editing still works.
-    perform(u"DBEdit1"_qs, { u"click"_qs, u"key:End"_qs, u"type:X"_qs, u"nav:Post"_qs });
-    QCOMPARE(stored(u"title"_qs, 1), title1 + u'X');
+    m_f->perform(u"DBEdit1"_qs, { u"click"_qs, u"key:End"_qs, u"type:X"_qs, u"nav:Post"_qs });
+    QCOMPARE(m_f->stored(u"title"_qs, 1), title1 + u'X');
     QCOMPARE(CatchingApplication::takeErrors(), QStringList());
 }
 
@@ -463,16 +259,16 @@ void TestEditMode::lockedPanelChangesNothing()
     QFETCH(QStringList, inputs);
 
     const QStringList shown = shownValues();
-    const QList<QStringList> rows = storedRows();
-    perform(editor, inputs);
+    const QList<QStringList> rows = m_f->storedRows();
+    m_f->perform(editor, inputs);
     QCOMPARE(shownValues(), shown);
     // Leaving the editor gives no message either.
-    perform(u"DBEdit7"_qs, { u"click"_qs });
+    m_f->perform(u"DBEdit7"_qs, { u"click"_qs });
     QCOMPARE(shownValues(), shown);
     QCOMPARE(state(), State::Browse);
     QCOMPARE(QApplication::clipboard()->text(), clipboardText);
     QCOMPARE(CatchingApplication::takeErrors(), QStringList());
-    QCOMPARE(storedRows(), rows);
+    QCOMPARE(m_f->storedRows(), rows);
 }
 
 // --- Edit mode ---
@@ -536,23 +332,23 @@ void TestEditMode::inputPostsWithoutLeaving()
 
     unlock();
     for (int i = 1; i < entry; ++i)
-        perform(editor, { u"nav:Next"_qs });
-    const QString before = stored(column, entry);
-    QList<QStringList> others = storedRows();
+        m_f->perform(editor, { u"nav:Next"_qs });
+    const QString before = m_f->stored(column, entry);
+    QList<QStringList> others = m_f->storedRows();
     others.removeAt(entry - 1);
 
     // No Edit button: the first input starts the editing.
-    perform(editor, inputs);
+    m_f->perform(editor, inputs);
     QCOMPARE(state(), State::Edit);
-    QCOMPARE(stored(column, entry), before);
+    QCOMPARE(m_f->stored(column, entry), before);
 
     QWidget *focused = QApplication::focusWidget();
-    perform(editor, { u"nav:Post"_qs });
+    m_f->perform(editor, { u"nav:Post"_qs });
     QCOMPARE(CatchingApplication::takeErrors(), QStringList());
     QCOMPARE(state(), State::Browse);
     QCOMPARE(QApplication::focusWidget(), focused);
-    QCOMPARE(stored(column, entry), value);
-    QList<QStringList> rows = storedRows();
+    QCOMPARE(m_f->stored(column, entry), value);
+    QList<QStringList> rows = m_f->storedRows();
     rows.removeAt(entry - 1);
     QCOMPARE(rows, others);
 }
@@ -576,21 +372,21 @@ void TestEditMode::nextPostsOnlyAChange()
     QFETCH(bool, changed);
 
     unlock();
-    perform(u"DBEdit1"_qs, inputs);
+    m_f->perform(u"DBEdit1"_qs, inputs);
     QCOMPARE(state(), State::Edit);
     // Without a change any write would meet this title: an error, or the old
     // title back in place.
     const QString otherTitle = u"另一用户的标题"_qs;
     if (!changed)
-        TestSupport::exec(
-            m_backend, u"UPDATE law_regulations SET title = '%1' WHERE Id = 1"_qs.arg(otherTitle));
+        TestSupport::exec(m_f->backend,
+            u"UPDATE law_regulations SET title = '%1' WHERE Id = 1"_qs.arg(otherTitle));
 
-    perform(u"DBEdit1"_qs, { u"nav:Next"_qs });
+    m_f->perform(u"DBEdit1"_qs, { u"nav:Next"_qs });
     QCOMPARE(CatchingApplication::takeErrors(), QStringList());
     QCOMPARE(state(), State::Browse);
     QCOMPARE(shownTitle(), title2);
-    QCOMPARE(stored(u"title"_qs, 1), changed ? title1 + u"（修订）"_qs : otherTitle);
-    QCOMPARE(storedRows().size(), 3);
+    QCOMPARE(m_f->stored(u"title"_qs, 1), changed ? title1 + u"（修订）"_qs : otherTitle);
+    QCOMPARE(m_f->storedRows().size(), 3);
 }
 
 void TestEditMode::insertAndTheFocus_data()
@@ -611,23 +407,23 @@ void TestEditMode::insertAndTheFocus()
 
     unlock();
     if (editorFocused)
-        perform(u"DBEdit1"_qs, { u"click"_qs });
+        m_f->perform(u"DBEdit1"_qs, { u"click"_qs });
     else
         QVERIFY(gridHasFocus());
-    perform(u"DBEdit1"_qs, { u"nav:Insert"_qs });
+    m_f->perform(u"DBEdit1"_qs, { u"nav:Insert"_qs });
     QCOMPARE(state(), State::Insert);
     QCOMPARE(shownTitle(), QString());
 
-    perform(u"DBEdit1"_qs, { u"click"_qs });
+    m_f->perform(u"DBEdit1"_qs, { u"click"_qs });
     QCOMPARE(state(), editorFocused ? State::Insert : State::Browse);
     QCOMPARE(shownTitle(), editorFocused ? QString() : title1);
-    perform(u"DBEdit1"_qs, { u"key:End"_qs, u"type:新"_qs, u"nav:Post"_qs });
+    m_f->perform(u"DBEdit1"_qs, { u"key:End"_qs, u"type:新"_qs, u"nav:Post"_qs });
     QCOMPARE(CatchingApplication::takeErrors(), QStringList());
     QCOMPARE(state(), State::Browse);
 
     QStringList stored;
     for (const QStringList &row :
-        TestSupport::query(m_backend, u"SELECT title FROM law_regulations ORDER BY Id"_qs))
+        TestSupport::query(m_f->backend, u"SELECT title FROM law_regulations ORDER BY Id"_qs))
         stored << row.value(0);
     QCOMPARE(stored, titles);
 }
@@ -651,14 +447,15 @@ void TestEditMode::refusedPostKeepsTheTypedValues()
     unlock();
     // Both databases refuse a second entry with the same title.
     TestSupport::exec(
-        m_backend, u"CREATE UNIQUE INDEX law_regulations_title ON law_regulations (title)"_qs);
-    const QList<QStringList> rows = storedRows();
+        m_f->backend, u"CREATE UNIQUE INDEX law_regulations_title ON law_regulations (title)"_qs);
+    const QList<QStringList> rows = m_f->storedRows();
 
-    perform(u"DBEdit1"_qs, { u"click"_qs });
+    m_f->perform(u"DBEdit1"_qs, { u"click"_qs });
     if (inserting)
-        perform(u"DBEdit1"_qs, { u"nav:Insert"_qs });
-    perform(u"DBEdit1"_qs, { u"key:Ctrl+A"_qs, u"type:"_qs + title2 });
-    perform(u"DBEdit6"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:某部门"_qs, u"nav:Post"_qs });
+        m_f->perform(u"DBEdit1"_qs, { u"nav:Insert"_qs });
+    m_f->perform(u"DBEdit1"_qs, { u"key:Ctrl+A"_qs, u"type:"_qs + title2 });
+    m_f->perform(
+        u"DBEdit6"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:某部门"_qs, u"nav:Post"_qs });
 
     const QStringList errors = CatchingApplication::takeErrors();
     QCOMPARE(errors.size(), 1);
@@ -666,57 +463,31 @@ void TestEditMode::refusedPostKeepsTheTypedValues()
         errors.first().contains(u"unique"_qs, Qt::CaseInsensitive), qPrintable(errors.first()));
     QCOMPARE(state(), inserting ? State::Insert : State::Edit);
     QCOMPARE(shownTitle(), title2);
-    QCOMPARE(child<DBEdit>(u"DBEdit6"_qs)->text(), u"某部门"_qs);
-    QCOMPARE(storedRows(), rows);
+    QCOMPARE(m_f->child<DBEdit>(u"DBEdit6"_qs)->text(), u"某部门"_qs);
+    QCOMPARE(m_f->storedRows(), rows);
 
     if (correct) {
-        perform(u"DBEdit1"_qs, { u"click"_qs, u"key:End"_qs, u"type:（新）"_qs, u"nav:Post"_qs });
+        m_f->perform(
+            u"DBEdit1"_qs, { u"click"_qs, u"key:End"_qs, u"type:（新）"_qs, u"nav:Post"_qs });
         QCOMPARE(CatchingApplication::takeErrors(), QStringList());
         QCOMPARE(state(), State::Browse);
         // The refused insert may have used up a key: find the row by its title.
-        const QList<QStringList> posted = TestSupport::query(m_backend,
+        const QList<QStringList> posted = TestSupport::query(m_f->backend,
             u"SELECT Id, publisher FROM law_regulations WHERE title = '%1'"_qs.arg(
                 title2 + u"（新）"_qs));
         QCOMPARE(posted.size(), 1);
         QCOMPARE(posted.first().value(1), u"某部门"_qs);
         if (!inserting)
             QCOMPARE(posted.first().value(0), u"1"_qs);
-        QCOMPARE(storedRows().size(), inserting ? 4 : 3);
+        QCOMPARE(m_f->storedRows().size(), inserting ? 4 : 3);
     } else {
-        perform(u"DBEdit1"_qs, { u"nav:Cancel"_qs });
+        m_f->perform(u"DBEdit1"_qs, { u"nav:Cancel"_qs });
         QCOMPARE(CatchingApplication::takeErrors(), QStringList());
         QCOMPARE(state(), State::Browse);
         QCOMPARE(shownTitle(), title1);
-        QCOMPARE(child<DBEdit>(u"DBEdit6"_qs)->text(), publisher1);
-        QCOMPARE(storedRows(), rows);
+        QCOMPARE(m_f->child<DBEdit>(u"DBEdit6"_qs)->text(), publisher1);
+        QCOMPARE(m_f->storedRows(), rows);
     }
-}
-
-void TestEditMode::searchDropsTheUnpostedChange_data()
-{
-    QTest::addColumn<bool>("inserting");
-    QTest::newRow("editing") << false;
-    QTest::newRow("inserting") << true;
-}
-
-void TestEditMode::searchDropsTheUnpostedChange()
-{
-    QFETCH(bool, inserting);
-
-    unlock();
-    const QList<QStringList> rows = storedRows();
-    perform(u"DBEdit1"_qs, { u"click"_qs });
-    if (inserting)
-        perform(u"DBEdit1"_qs, { u"nav:Insert"_qs });
-    perform(u"DBEdit1"_qs, { u"key:End"_qs, u"type:（未保存）"_qs });
-    QCOMPARE(state(), inserting ? State::Insert : State::Edit);
-
-    QTest::mouseClick(child(u"Button1"_qs), Qt::LeftButton);
-    QCOMPARE(CatchingApplication::takeErrors(), QStringList());
-    QCOMPARE(state(), State::Browse);
-    QCOMPARE(resultSet()->recordCount(), 3);
-    QCOMPARE(shownTitle(), title1);
-    QCOMPARE(storedRows(), rows);
 }
 
 void TestEditMode::invalidDateStopsThePost_data()
@@ -731,16 +502,17 @@ void TestEditMode::invalidDateStopsThePost()
     QFETCH(QString, button);
 
     unlock();
-    const QList<QStringList> rows = storedRows();
-    perform(u"DBEdit1"_qs, { u"click"_qs, u"key:End"_qs, u"type:改"_qs });
-    perform(u"DBEdit4"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:xx"_qs, u"nav:"_qs + button });
+    const QList<QStringList> rows = m_f->storedRows();
+    m_f->perform(u"DBEdit1"_qs, { u"click"_qs, u"key:End"_qs, u"type:改"_qs });
+    m_f->perform(
+        u"DBEdit4"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:xx"_qs, u"nav:"_qs + button });
 
     QCOMPARE(CatchingApplication::takeErrors(), QStringList { u"'xx' is not a valid date"_qs });
     // Neither the post nor the move happened.
     QCOMPARE(state(), State::Edit);
     QCOMPARE(shownTitle(), title1 + u"改"_qs);
-    QCOMPARE(child<DBEdit>(u"DBEdit4"_qs)->text(), u"xx"_qs);
-    QCOMPARE(storedRows(), rows);
+    QCOMPARE(m_f->child<DBEdit>(u"DBEdit4"_qs)->text(), u"xx"_qs);
+    QCOMPARE(m_f->storedRows(), rows);
 }
 
 void TestEditMode::changeByAnotherUser_data()
@@ -766,14 +538,15 @@ void TestEditMode::changeByAnotherUser()
     QFETCH(QString, publisher);
 
     unlock();
-    TestSupport::exec(m_backend,
+    TestSupport::exec(m_f->backend,
         u"UPDATE law_regulations SET %1 = '另一用户的值' WHERE Id = 1"_qs.arg(otherColumn));
-    perform(u"DBEdit1"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:我的标题"_qs, u"nav:Post"_qs });
+    m_f->perform(
+        u"DBEdit1"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:我的标题"_qs, u"nav:Post"_qs });
 
     QCOMPARE(CatchingApplication::takeErrors(), errors);
     QCOMPARE(state(), errors.isEmpty() ? State::Browse : State::Edit);
-    QCOMPARE(stored(u"title"_qs, 1), title);
-    QCOMPARE(stored(u"publisher"_qs, 1), publisher);
+    QCOMPARE(m_f->stored(u"title"_qs, 1), title);
+    QCOMPARE(m_f->stored(u"publisher"_qs, 1), publisher);
 }
 
 TORVENNA_TEST_MAIN(TestEditMode)

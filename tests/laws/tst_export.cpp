@@ -8,8 +8,11 @@
 #include "data/field.h"
 #include "data/messages.h"
 #include "data/settings.h"
+#include "dbwidgets/dbgrideh.h"
 #include "dbwidgets/dbnavigator.h"
+#include "export/exporterror.h"
 #include "export/exportmessages.h"
+#include "laws/gridexport.h"
 #include "laws/windowfont.h"
 #include "modalwatch.h"
 #include "mouseinput.h"
@@ -41,7 +44,6 @@ using State = ResultSet::State;
 
 namespace {
 
-const QString unlockPassword = QStringLiteral("24680");
 const QByteArray earlierContent = QByteArrayLiteral("the earlier export\n");
 
 // Answers the modal windows of one command as a user does: the unlock dialog
@@ -275,6 +277,7 @@ private slots:
     void endsAPendingEditFirst();
     void failures_data();
     void failures();
+    void gridWithoutResultSet();
 
 private:
     void unlock();
@@ -777,4 +780,18 @@ void TestExport::failures()
 }
 
 TORVENNA_TEST_MAIN(TestExport)
+void TestExport::gridWithoutResultSet()
+{
+    DBGridEh unbound;
+    unbound.addColumn()->title = u"序号"_qs;
+    const QString path = file(u"unbound.xls"_qs);
+    try {
+        GridExport::toFile(unbound, path);
+        QFAIL("a grid without a result set was exported");
+    } catch (const ExportError &error) {
+        QCOMPARE(error.message(), ExportMessages::noResultSet());
+    }
+    QVERIFY(!QFile::exists(path));
+}
+
 #include "tst_export.moc"

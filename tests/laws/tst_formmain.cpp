@@ -13,6 +13,7 @@
 #include "laws/windowfont.h"
 #include "testrows.h"
 #include "testsupport.h"
+#include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -67,75 +67,57 @@ private slots:
     void menuKeyKeepsAnUntouchedNewEntry();
 
 private:
-    template<typename T = QWidget>
-    T *child(const char *name) const
-    {
-        return TestSupport::child<T>(m_window.get(), QString::fromLatin1(name));
-    }
-    QWidget *client() const { return child<DBGridEh>("DBGridEh1")->parentWidget(); }
+    QWidget *client() const { return m_f->grid()->parentWidget(); }
     QScrollArea *scrollArea() const
     {
-        return qobject_cast<QScrollArea *>(m_window->centralWidget());
+        return qobject_cast<QScrollArea *>(m_f->window->centralWidget());
     }
-    void showWindow();
     void resizeClient(const QSize &size);
 
-    QTemporaryDir m_config;
-    std::unique_ptr<TFormMain> m_window;
-    QStringList m_failures;
+    std::unique_ptr<WindowFixture> m_f;
 };
 
 void TestFormMain::initTestCase()
 {
     // The layout figures below are those of a 96 dpi screen.
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
-    QVERIFY(m_config.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     WindowFont::installSubstitutes();
 
     const TestSupport::Backend sqlite = TestSupport::sqlite();
     TestSupport::recreateCatalogue(sqlite);
     TestSupport::exec(sqlite, TestRows::windowLayout());
-    TestSupport::writeSettings(m_config.path() + u"/Torvenna"_qs, sqlite);
 }
 
 void TestFormMain::init()
 {
-    m_failures.clear();
-    m_window = std::make_unique<TFormMain>(TestSupport::collectFailures(m_failures));
-    QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(u'\n')));
+    m_f = std::make_unique<WindowFixture>(TestSupport::sqlite());
+    m_f->create(false);
+    QVERIFY2(m_f->failures.isEmpty(), qPrintable(m_f->failures.join(u'\n')));
 }
 
 void TestFormMain::cleanup()
 {
-    m_window.reset();
-}
-
-void TestFormMain::showWindow()
-{
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_f.reset();
 }
 
 void TestFormMain::resizeClient(const QSize &size)
 {
-    m_window->resize(size.width(), size.height() + m_window->menuBar()->height());
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->centralWidget()->size(), size, 2000);
+    m_f->window->resize(size.width(), size.height() + m_f->window->menuBar()->height());
+    QTRY_COMPARE_WITH_TIMEOUT(m_f->window->centralWidget()->size(), size, 2000);
 }
 
 void TestFormMain::captionAndMenu()
 {
-    QCOMPARE(m_window->windowTitle(), u"Torvenna安全评价法律、法规、标准目录--V1.1.0.0"_qs);
-    const Qt::WindowFlags flags = m_window->windowFlags();
+    QCOMPARE(m_f->window->windowTitle(), u"Torvenna安全评价法律、法规、标准目录--V1.1.0.0"_qs);
+    const Qt::WindowFlags flags = m_f->window->windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowMaximizeButtonHint);
     QVERIFY(flags & Qt::WindowSystemMenuHint);
 
-    QMenuBar *bar = child<QMenuBar>("MainMenu1");
-    QCOMPARE(m_window->menuBar(), bar);
+    QMenuBar *bar = m_f->child<QMenuBar>("MainMenu1");
+    QCOMPARE(m_f->window->menuBar(), bar);
     QCOMPARE(bar->actions().size(), 1);
-    QMenu *records = child<QMenu>("N1");
+    QMenu *records = m_f->child<QMenu>("N1");
     QCOMPARE(bar->actions().first()->menu(), records);
     // Exactly as written: no access-key letters, no shortcut.
     QCOMPARE(bar->actions().first()->text(), u"记录"_qs);
@@ -148,15 +130,15 @@ void TestFormMain::captionAndMenu()
 
 void TestFormMain::clientSizeAndCentredPosition()
 {
-    showWindow();
-    QCOMPARE(m_window->centralWidget()->size(), QSize(1370, 668));
-    QCOMPARE(m_window->centralWidget()->y(), m_window->menuBar()->geometry().bottom() + 1);
+    m_f->show();
+    QCOMPARE(m_f->window->centralWidget()->size(), QSize(1370, 668));
+    QCOMPARE(m_f->window->centralWidget()->y(), m_f->window->menuBar()->geometry().bottom() + 1);
     QCOMPARE(client()->size(), QSize(1370, 668));
 
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const QPoint centred(desktop.x() + std::max(0, (desktop.width() - 1386) / 2),
         desktop.y() + std::max(0, (desktop.height() - 727) / 2));
-    QCOMPARE(m_window->pos(), centred);
+    QCOMPARE(m_f->window->pos(), centred);
 }
 
 void TestFormMain::controlRectangles_data()
@@ -182,8 +164,8 @@ void TestFormMain::controlRectangles()
     QFETCH(QRect, rect);
     QFETCH(QString, text);
 
-    showWindow();
-    QWidget *control = m_window->findChild<QWidget *>(name);
+    m_f->show();
+    QWidget *control = m_f->window->findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->parentWidget(), client());
     QCOMPARE(control->geometry(), rect);
@@ -208,9 +190,9 @@ void TestFormMain::panelLabels()
         { "Label11", u"类型1"_qs, { 87, 128 } },
         { "Label12", u"类型2"_qs, { 351, 128 } },
     };
-    QWidget *panel = child("Panel1");
+    QWidget *panel = m_f->child("Panel1");
     for (const auto &[name, text, pos] : labels) {
-        auto *label = child<QLabel>(name);
+        auto *label = m_f->child<QLabel>(name);
         QCOMPARE(label->parentWidget(), panel);
         QCOMPARE(label->text(), text);
         QCOMPARE(label->pos(), pos);
@@ -242,12 +224,12 @@ void TestFormMain::panelEditors()
     QFETCH(QRect, rect);
     QFETCH(QString, field);
 
-    showWindow();
-    QWidget *editor = m_window->findChild<QWidget *>(name);
+    m_f->show();
+    QWidget *editor = m_f->window->findChild<QWidget *>(name);
     QVERIFY(editor);
-    QCOMPARE(editor->parentWidget(), child("Panel1"));
+    QCOMPARE(editor->parentWidget(), m_f->child("Panel1"));
     QCOMPARE(editor->geometry(), rect);
-    auto *source = child<DataSource>("DataSource1");
+    auto *source = m_f->child<DataSource>("DataSource1");
     if (auto *edit = qobject_cast<DBEdit *>(editor)) {
         QCOMPARE(edit->dataField(), field);
         QCOMPARE(edit->dataSource(), source);
@@ -274,7 +256,7 @@ void TestFormMain::panelEditors()
         QCOMPARE(check->text(), u"有效性（选中表示有效）"_qs);
         QVERIFY(!check->isReadOnly());
         // The first entry is current: its title shows in the panel.
-        QCOMPARE(child<DBEdit>("DBEdit1")->text(), u"中华人民共和国安全生产法"_qs);
+        QCOMPARE(m_f->child<DBEdit>("DBEdit1")->text(), u"中华人民共和国安全生产法"_qs);
         QCOMPARE(check->checkState(), Qt::Checked);
     }
     QVERIFY(editor->focusPolicy() & Qt::TabFocus);
@@ -282,10 +264,10 @@ void TestFormMain::panelEditors()
 
 void TestFormMain::panelFollowsTheGrid()
 {
-    showWindow();
-    auto *grid = child<DBGridEh>("DBGridEh1");
-    auto *title = child<DBEdit>("DBEdit1");
-    auto *valid = child<DBCheckBox>("DBCheckBox1");
+    m_f->show();
+    auto *grid = m_f->child<DBGridEh>("DBGridEh1");
+    auto *title = m_f->child<DBEdit>("DBEdit1");
+    auto *valid = m_f->child<DBCheckBox>("DBCheckBox1");
     QVERIFY(grid->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(title->text(), u"危险化学品安全管理条例"_qs);
@@ -295,7 +277,7 @@ void TestFormMain::panelFollowsTheGrid()
     QCOMPARE(valid->checkState(), Qt::Checked);
 
     // A closed result set empties the panel.
-    child<ResultSet>("ADOQuery1")->close();
+    m_f->child<ResultSet>("ADOQuery1")->close();
     QCOMPARE(title->text(), QString());
     QCOMPARE(valid->checkState(), Qt::Unchecked);
 }
@@ -318,7 +300,7 @@ void TestFormMain::fonts()
     QFETCH(int, pixelSize);
     QFETCH(bool, underline);
 
-    QWidget *control = m_window->findChild<QWidget *>(name);
+    QWidget *control = m_f->window->findChild<QWidget *>(name);
     QVERIFY(control);
     const QFontInfo info(control->font());
     // 宋体 reaches the installed Song face.
@@ -331,7 +313,7 @@ void TestFormMain::fonts()
 
 void TestFormMain::exportLinkIsDisabledUntilEditMode()
 {
-    auto *link = child<QLabel>("LbExport");
+    auto *link = m_f->child<QLabel>("LbExport");
     QVERIFY(!link->isEnabled());
     QVERIFY(!link->testAttribute(Qt::WA_SetCursor));
     QCOMPARE(link->cursor().shape(), Qt::ArrowCursor);
@@ -356,8 +338,8 @@ void TestFormMain::exportLinkPixels()
 {
     QFETCH(bool, enabled);
 
-    showWindow();
-    auto *link = child<QLabel>("LbExport");
+    m_f->show();
+    auto *link = m_f->child<QLabel>("LbExport");
     link->setEnabled(enabled);
     const QImage image = link->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor face = client()->palette().color(QPalette::Button);
@@ -411,26 +393,26 @@ void TestFormMain::exportLinkPixels()
 
 void TestFormMain::navigatorIsHiddenAndNoTabStop()
 {
-    showWindow();
-    QWidget *navigator = child("DBNavigator1");
+    m_f->show();
+    QWidget *navigator = m_f->child("DBNavigator1");
     QVERIFY(!navigator->isVisible());
     QCOMPARE(navigator->focusPolicy(), Qt::NoFocus);
 }
 
 void TestFormMain::dataComponents()
 {
-    auto *connection = child<DatabaseConnection>("ADOConnection1");
-    auto *resultSet = child<ResultSet>("ADOQuery1");
-    auto *source = child<DataSource>("DataSource1");
+    auto *connection = m_f->child<DatabaseConnection>("ADOConnection1");
+    auto *resultSet = m_f->child<ResultSet>("ADOQuery1");
+    auto *source = m_f->child<DataSource>("DataSource1");
     QVERIFY(connection->isConnected());
     QCOMPARE(resultSet->sqlText(), CatalogueQuery().sqlText());
     QCOMPARE(resultSet->parameters(), QStringList());
     QCOMPARE(resultSet->updateTable(), CatalogueQuery::tableName());
     QVERIFY(resultSet->isActive());
     QCOMPARE(resultSet->recNo(), 1);
-    QCOMPARE(source->dataSet(), resultSet);
+    QCOMPARE(source->resultSet(), resultSet);
     QVERIFY(!source->autoEdit());
-    QCOMPARE(child<DBGridEh>("DBGridEh1")->dataSource(), source);
+    QCOMPARE(m_f->child<DBGridEh>("DBGridEh1")->dataSource(), source);
 }
 
 void TestFormMain::tabOrder()
@@ -439,15 +421,15 @@ void TestFormMain::tabOrder()
     // a control that hands its focus to a widget inside counts once.
     const auto isTabStop = [this](QWidget *w) {
         return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled()
-            && w->isVisibleTo(m_window.get());
+            && w->isVisibleTo(m_f->window.get());
     };
     const auto controlOf = [this](QWidget *w) {
         while (w->parentWidget() && w->parentWidget() != client()
-            && w->parentWidget() != child("Panel1"))
+            && w->parentWidget() != m_f->child("Panel1"))
             w = w->parentWidget();
         return w;
     };
-    QWidget *first = m_window->nextInFocusChain();
+    QWidget *first = m_f->window->nextInFocusChain();
     while (!isTabStop(first))
         first = first->nextInFocusChain();
     QList<QWidget *> stops;
@@ -459,33 +441,34 @@ void TestFormMain::tabOrder()
     } while (w != first && stops.size() < 30);
     // Panel editors count as themselves, the rest as the client area's controls.
     QCOMPARE(stops,
-        (QList<QWidget *> { child("DBGridEh1"), child("EditLaws"), child("EditNo"),
-            child("Button1"), child("DBEdit1"), child("DBEdit2"), child("DBEdit3"),
-            child("DBEdit4"), child("DBEdit5"), child("DBCheckBox1"), child("DBEdit6"),
-            child("DBEdit7"), child("DBComboBox1"), child("DBComboBox2") }));
+        (QList<QWidget *> { m_f->child("DBGridEh1"), m_f->child("EditLaws"), m_f->child("EditNo"),
+            m_f->child("Button1"), m_f->child("DBEdit1"), m_f->child("DBEdit2"),
+            m_f->child("DBEdit3"), m_f->child("DBEdit4"), m_f->child("DBEdit5"),
+            m_f->child("DBCheckBox1"), m_f->child("DBEdit6"), m_f->child("DBEdit7"),
+            m_f->child("DBComboBox1"), m_f->child("DBComboBox2") }));
 }
 
 void TestFormMain::tabKeyWalksTheControls()
 {
-    showWindow();
-    QVERIFY(child("DBGridEh1")->hasFocus());
-    child("EditLaws")->setFocus();
+    m_f->show();
+    QVERIFY(m_f->child("DBGridEh1")->hasFocus());
+    m_f->child("EditLaws")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), child("EditNo"));
+    QCOMPARE(QApplication::focusWidget(), m_f->child("EditNo"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), child("Button1"));
+    QCOMPARE(QApplication::focusWidget(), m_f->child("Button1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), child("DBEdit1"));
+    QCOMPARE(QApplication::focusWidget(), m_f->child("DBEdit1"));
     // Entered from the keyboard: the whole text is selected, read-only or not.
-    QCOMPARE(child<DBEdit>("DBEdit1")->selectedText(), child<DBEdit>("DBEdit1")->text());
+    QCOMPARE(m_f->child<DBEdit>("DBEdit1")->selectedText(), m_f->child<DBEdit>("DBEdit1")->text());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), child("DBEdit2"));
-    child("DBComboBox2")->setFocus();
+    QCOMPARE(QApplication::focusWidget(), m_f->child("DBEdit2"));
+    m_f->child("DBComboBox2")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QVERIFY(child("DBGridEh1")->hasFocus());
-    child("EditLaws")->setFocus();
+    QVERIFY(m_f->child("DBGridEh1")->hasFocus());
+    m_f->child("EditLaws")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QVERIFY(child("DBGridEh1")->hasFocus());
+    QVERIFY(m_f->child("DBGridEh1")->hasFocus());
 }
 
 void TestFormMain::resizing_data()
@@ -514,7 +497,7 @@ void TestFormMain::resizing()
     QFETCH(bool, verticalBar);
     QFETCH(QSize, gridSize);
 
-    showWindow();
+    m_f->show();
     resizeClient(clientSize);
     QScrollArea *area = scrollArea();
     QTRY_COMPARE_WITH_TIMEOUT(area->horizontalScrollBar()->isVisible(), horizontalBar, 2000);
@@ -528,7 +511,7 @@ void TestFormMain::resizing()
 
     // The grid keeps its distances to the visible area's edges, down to its own
     // smallest size, and so stays wholly in view with its scroll bars.
-    auto *grid = child<DBGridEh>("DBGridEh1");
+    auto *grid = m_f->child<DBGridEh>("DBGridEh1");
     const QSize smallest = grid->minimumSizeHint();
     const QRect expected(
         QPoint(32, 64), QSize(visible.width() - 68, visible.height() - 291).expandedTo(smallest));
@@ -549,9 +532,9 @@ void TestFormMain::resizing()
 
     // Everything else stays where it was on the scrolled content.
     const QRect panel(32, 456, 1313, 177);
-    QCOMPARE(child("Panel1")->geometry(), panel);
-    QCOMPARE(child("EditLaws")->geometry(), QRect(176, 25, 193, 23));
-    QCOMPARE(child("LbExport")->geometry(), QRect(1192, 24, 104, 16));
+    QCOMPARE(m_f->child("Panel1")->geometry(), panel);
+    QCOMPARE(m_f->child("EditLaws")->geometry(), QRect(176, 25, 193, 23));
+    QCOMPARE(m_f->child("LbExport")->geometry(), QRect(1192, 24, 104, 16));
 
     // Scrolled to the far end, the fixed controls move and the grid does not.
     area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
@@ -559,21 +542,21 @@ void TestFormMain::resizing()
     const QPoint offset(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
     QCOMPARE(offset.x(), horizontalBar ? 1345 - visible.width() : 0);
     QCOMPARE(offset.y(), verticalBar ? 633 - visible.height() : 0);
-    QCOMPARE(inViewport(child("Panel1")), panel.translated(-offset));
+    QCOMPARE(inViewport(m_f->child("Panel1")), panel.translated(-offset));
     QCOMPARE(inViewport(grid), expected);
     // The panel's right and bottom edges are the content's.
     if (horizontalBar)
-        QCOMPARE(inViewport(child("Panel1")).right(), viewport->width() - 1);
+        QCOMPARE(inViewport(m_f->child("Panel1")).right(), viewport->width() - 1);
     if (verticalBar)
-        QCOMPARE(inViewport(child("Panel1")).bottom(), viewport->height() - 1);
+        QCOMPARE(inViewport(m_f->child("Panel1")).bottom(), viewport->height() - 1);
 }
 
 void TestFormMain::panelStaysInFrontOfAGrownGrid()
 {
-    showWindow();
+    m_f->show();
     resizeClient(QSize(1370, 900));
-    QWidget *grid = child("DBGridEh1");
-    QWidget *panel = child("Panel1");
+    QWidget *grid = m_f->child("DBGridEh1");
+    QWidget *panel = m_f->child("Panel1");
     QVERIFY(grid->geometry().intersects(panel->geometry()));
     const QPoint overlap(100, 500);
     QVERIFY(grid->geometry().contains(overlap));
@@ -583,8 +566,8 @@ void TestFormMain::panelStaysInFrontOfAGrownGrid()
 
 void TestFormMain::noTooltips()
 {
-    showWindow();
-    auto *edit = child("EditLaws");
+    m_f->show();
+    auto *edit = m_f->child("EditLaws");
     edit->setToolTip(u"hint"_qs);
     const QPoint inside = edit->rect().center();
     QHelpEvent help(QEvent::ToolTip, inside, edit->mapToGlobal(inside));
@@ -639,7 +622,7 @@ void TestFormMain::gridColumns()
     QFETCH(bool, centred);
     QFETCH(bool, sortable);
 
-    const QList<ColumnEh *> columns = child<DBGridEh>("DBGridEh1")->columns();
+    const QList<ColumnEh *> columns = m_f->child<DBGridEh>("DBGridEh1")->columns();
     QCOMPARE(columns.size(), 12);
     const ColumnEh *column = columns[index];
     QCOMPARE(column->fieldName, fieldName);
@@ -680,7 +663,7 @@ void TestFormMain::validityHighlight()
     QFETCH(bool, editMode);
     QFETCH(bool, red);
 
-    ColumnEh *valid = child<DBGridEh>("DBGridEh1")->columns().at(6);
+    ColumnEh *valid = m_f->child<DBGridEh>("DBGridEh1")->columns().at(6);
     const QColor stripe = QApplication::palette().color(QPalette::Button);
     ColCellParamsEh params;
     params.alignment = Qt::AlignHCenter;
@@ -706,8 +689,8 @@ void TestFormMain::validityHighlight()
 void TestFormMain::gridLinesAndFixedParts()
 {
     // With the window's font: one line of 15 pixels plus 4, and the grid line below it.
-    showWindow();
-    auto *grid = child<DBGridEh>("DBGridEh1");
+    m_f->show();
+    auto *grid = m_f->child<DBGridEh>("DBGridEh1");
     QCOMPARE(grid->titleRow()->height(), 19);
     QCOMPARE(grid->indicatorColumn()->width(), 11);
     QCOMPARE(grid->indicatorColumn()->count(), 2);
@@ -721,16 +704,16 @@ void TestFormMain::gridLinesAndFixedParts()
 
 void TestFormMain::menuKeyKeepsAnUntouchedNewEntry()
 {
-    showWindow();
-    auto *resultSet = child<ResultSet>("ADOQuery1");
-    QVERIFY(child("DBGridEh1")->hasFocus());
+    m_f->show();
+    auto *resultSet = m_f->child<ResultSet>("ADOQuery1");
+    QVERIFY(m_f->child("DBGridEh1")->hasFocus());
     resultSet->insert();
     // Alt alone enters the menu bar from the keyboard; Esc leaves it again.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), child("MainMenu1"));
+    QCOMPARE(QApplication::focusWidget(), m_f->child("MainMenu1"));
     QCOMPARE(resultSet->state(), ResultSet::State::Insert);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QVERIFY(child("DBGridEh1")->hasFocus());
+    QVERIFY(m_f->child("DBGridEh1")->hasFocus());
     QCOMPARE(resultSet->state(), ResultSet::State::Insert);
     QCOMPARE(resultSet->recordCount(), 2);
 }

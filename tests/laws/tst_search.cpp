@@ -7,6 +7,8 @@
 #include "testrows.h"
 #include "windowfixture.h"
 
+#include <QSignalSpy>
+
 using QueryForm = CatalogueQuery::Form;
 using State = ResultSet::State;
 
@@ -82,6 +84,8 @@ void TestSearch::makeWindow(const QString &backendName)
 
 void TestSearch::runSearch(Trigger trigger)
 {
+    // Every way runs exactly one search.
+    const QSignalSpy searches(m_f->searchButton(), &QPushButton::clicked);
     switch (trigger) {
     case Trigger::Button:
         QTest::mouseClick(m_f->searchButton(), Qt::LeftButton);
@@ -101,6 +105,7 @@ void TestSearch::runSearch(Trigger trigger)
             trigger == Trigger::SpaceOnButton ? Qt::Key_Space : Qt::Key_Return);
         break;
     }
+    QCOMPARE(searches.count(), 1);
 }
 
 void TestSearch::search_data()
@@ -251,24 +256,38 @@ void TestSearch::enterAgainRereadsTheTable()
 void TestSearch::searchDropsAPendingChange_data()
 {
     QTest::addColumn<bool>("inserting");
-    QTest::newRow("editing") << false;
-    QTest::newRow("inserting") << true;
+    QTest::addColumn<bool>("asTheUser"); // edit mode, typing and the navigator
+    QTest::newRow("editing") << false << false;
+    QTest::newRow("inserting") << true << false;
+    QTest::newRow("edit mode: editing") << false << true;
+    QTest::newRow("edit mode: inserting with the navigator") << true << true;
 }
 
 void TestSearch::searchDropsAPendingChange()
 {
     QFETCH_GLOBAL(QString, backend);
     QFETCH(bool, inserting);
+    QFETCH(bool, asTheUser);
     makeWindow(backend);
     ResultSet *rs = m_f->resultSet();
-    m_f->unlockEditor("DBEdit1");
     DBEdit *title = m_f->edit("DBEdit1");
-    // Focus first: the grid drops an untouched new record when it loses the focus.
-    title->setFocus();
-    if (inserting)
-        rs->insert();
-    title->end(false);
-    WindowFixture::typeText(title, u"（修订）"_qs);
+    const QList<QStringList> rows = m_f->storedRows();
+    if (asTheUser) {
+        m_f->settings().setUnlockPassword(unlockPassword);
+        m_f->unlock();
+        m_f->perform(u"DBEdit1"_qs, { u"click"_qs });
+        if (inserting)
+            m_f->perform(u"DBEdit1"_qs, { u"nav:Insert"_qs });
+        m_f->perform(u"DBEdit1"_qs, { u"key:End"_qs, u"type:（未保存）"_qs });
+    } else {
+        m_f->unlockEditor("DBEdit1");
+        // Focus first: the grid drops an untouched new record when it loses the focus.
+        title->setFocus();
+        if (inserting)
+            rs->insert();
+        title->end(false);
+        WindowFixture::typeText(title, u"（修订）"_qs);
+    }
     QCOMPARE(rs->state(), inserting ? State::Insert : State::Edit);
 
     // The press takes the focus first: the editor writes its text into the
@@ -283,6 +302,8 @@ void TestSearch::searchDropsAPendingChange()
         (QList<QStringList> { { "9" } }));
     QCOMPARE(TestSupport::query(m_f->backend, u"SELECT title FROM law_regulations WHERE Id = 1"_qs),
         (QList<QStringList> { { u"中华人民共和国安全生产法"_qs } }));
+    QCOMPARE(rs->recordCount(), int(allIds.size()));
+    QCOMPARE(m_f->storedRows(), rows);
 }
 
 void TestSearch::backslashMatchesItself_data()

@@ -84,18 +84,17 @@ void TestScripts::packagesByPurpose_data()
     }
     // A workstation gets no database server and no test tool.
     for (const char *package : { "postgresql", "postgresql-15", "python3", "xvfb", "lintian",
-             "dbus-x11", "clang-format", "imagemagick" }) {
+             "dbus-x11", "clang-format", "shellcheck", "imagemagick" }) {
         QTest::newRow(qPrintable(u"run without "_qs + QLatin1String(package)))
             << u"run"_qs << QString::fromLatin1(package) << false;
     }
+    // The suite also checks the scripts and the sources' format.
     for (const char *package : { "xdg-utils", "postgresql-15", "python3", "python3-xlrd", "xvfb",
              "x11-utils", "imagemagick", "dbus-x11", "dpkg-dev", "file", "lintian",
-             "desktop-file-utils", "appstream" }) {
+             "desktop-file-utils", "appstream", "shellcheck", "clang-format" }) {
         QTest::newRow(qPrintable(u"test: "_qs + QLatin1String(package)))
             << u"test"_qs << QString::fromLatin1(package) << true;
     }
-    // No test formats code.
-    QTest::newRow("test without clang-format") << u"test"_qs << u"clang-format"_qs << false;
     QTest::newRow("develop: clang-format") << u"develop"_qs << u"clang-format"_qs << true;
     QTest::newRow("package: dpkg-dev") << u"package"_qs << u"dpkg-dev"_qs << true;
     QTest::newRow("package without postgresql-15") << u"package"_qs << u"postgresql-15"_qs << false;
@@ -138,6 +137,10 @@ void TestScripts::screenshotInTheCLocale()
     QVERIFY2(taken.exitCode == 0, qPrintable(taken.out + taken.err));
     const QImage image(shot);
     QCOMPARE(image.size(), QSize(1600, 1000));
+    // The README's picture: the main window alone, cut from the screen.
+    const QImage window(m_home->filePath(u"shot-window.png"_qs));
+    QVERIFY(!window.isNull());
+    QVERIFY(window.width() < image.width() && window.height() < image.height());
 }
 
 void TestScripts::testFilesStayInTheBuildTree()

@@ -27,7 +27,7 @@ struct Catalogue
         query = std::make_unique<ResultSet>(*connection);
         query->setObjectName(QStringLiteral("ADOQuery1"));
         TestSupport::selectCatalogue(*query);
-        source.setDataSet(query.get());
+        source.setResultSet(query.get());
     }
 
     QStringList column(const QString &sql) const

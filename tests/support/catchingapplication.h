@@ -1,24 +1,30 @@
 #pragma once
 
 #include "testsupport.h"
+#include "ui/guarded.h"
 
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
 
-// A QApplication that, like the program's own, keeps going when an event
-// handler throws; it records the messages instead of showing error boxes.
-class CatchingApplication : public QApplication
+// A QApplication that, like the program's own, keeps going when a handler
+// throws; it records the messages instead of showing error boxes.
+class CatchingApplication : public QApplication, public FailureSink
 {
 public:
     using QApplication::QApplication;
+
+    void handleException(std::exception_ptr failure) override
+    {
+        errors << TestSupport::failureText(failure);
+    }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception &) {
-            errors << TestSupport::failureText(std::current_exception());
+            handleException(std::current_exception());
         }
         return false;
     }

@@ -1,18 +1,14 @@
-#include "rowdata.h"
+#include "rowstore.h"
 
 #include "odbc.h"
 
 #include <cstdlib>
+#include <cstring>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
 
 namespace {
-
-void putEntry(QByteArray &data, int index, quint32 value)
-{
-    std::memcpy(data.data() + 4 * (index + 1), &value, 4);
-}
 
 // The header entries of a stored row: a narrow row has 16-bit entries.
 constexpr quint32 WideNull = 0x80000000u, WideMask = 0x7fffffffu;
@@ -164,20 +160,6 @@ private:
 };
 
 } // namespace
-
-RowData RowData::fromValues(const std::vector<DbValue> &values, quint32 serial)
-{
-    const int count = int(values.size());
-    QByteArray data(4 * (count + 1), '\0');
-    putEntry(data, -1, quint32(count));
-    for (int i = 0; i < count; ++i) {
-        if (values[size_t(i)])
-            data.append(*values[size_t(i)]);
-        putEntry(data, i, quint32(data.size()) | (values[size_t(i)] ? 0 : NullBit));
-    }
-    data.squeeze();
-    return RowData(std::move(data), serial);
-}
 
 void RowStore::FreeBlock::operator()(char *block) const
 {
