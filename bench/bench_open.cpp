@@ -12,11 +12,11 @@
 // falls on all of them; figures are medians of the rounds, with their range.
 //
 // Uses the test command's PostgreSQL data source when its environment is
-// present (source scripts/test-env.sh), also as variants with
-// UseDeclareFetch=1 and Fetch of 1,000 to 100,000 rows (a fresh process's
-// reading and memory at 1,000,000 rows only). The SQLite catalogues are
-// generated once into bench-data/ beside this program and kept for later
-// runs; the PostgreSQL ones stay in the test database while it lives.
+// present (source scripts/test-env.sh), also as variants with the driver's
+// default UseDeclareFetch=0 and with UseDeclareFetch=1 and Fetch of 1,000 to
+// 100,000 rows (a fresh process's reading and memory at 1,000,000 rows only). The SQLite catalogues
+// are generated once into bench-data/ beside this program and kept for later runs; the PostgreSQL
+// ones stay in the test database while it lives.
 //
 // bench_open [--rounds N] [--step-api 0|1] [--targets NAME,...] [--openings-only]
 // (--openings-only: the fresh processes' openings and memory, no floors or sorts)
@@ -56,6 +56,9 @@ using Bench::generatorVersion;
 constexpr int sizes[] = { 100000, 1000000 };
 constexpr int largest = 1000000;
 constexpr int declareFetchSizes[] = { 1000, 5000, 20000, 100000 };
+// psqlODBC's own default, the whole result cached in the driver: what the
+// PostgreSQL variants are compared with.
+const QString cachedTarget = QStringLiteral("postgresql_cached");
 const char *const sortFields[]
     = { "Id", "Date_publish", "Date_Valid", "date_invalide", "type1", "type2" };
 
@@ -225,7 +228,7 @@ std::vector<int> childSizes(const Target &t)
 void runChildren(const std::vector<Target> &targets, int rounds)
 {
     std::map<QString, std::map<int, Samples>> times, peaks;
-    std::map<QString, Samples> growth, toDefault;
+    std::map<QString, Samples> growth, toCached;
     for (int round = 0; round < rounds; ++round) {
         std::map<QString, std::map<int, double>> thisRound;
         for (const Target &t : targets)
@@ -238,9 +241,8 @@ void runChildren(const std::vector<Target> &targets, int rounds)
         for (const Target &t : targets) {
             if (!t.variant)
                 growth[t.name].add(thisRound[t.name][largest] / thisRound[t.name][sizes[0]]);
-            else
-                toDefault[t.name].add(
-                    thisRound[t.name][largest] / thisRound[QStringLiteral("postgresql")][largest]);
+            if (t.postgres && t.name != cachedTarget && thisRound.count(cachedTarget))
+                toCached[t.name].add(thisRound[t.name][largest] / thisRound[cachedTarget][largest]);
         }
     }
     for (const Target &t : targets) {
@@ -258,10 +260,10 @@ void runChildren(const std::vector<Target> &targets, int rounds)
             print(name, times[t.name][largest].median() / times[t.name][sizes[0]].median(), "x");
             print(name + QStringLiteral("_min"), growth[t.name].min(), "x");
             print(name + QStringLiteral("_max"), growth[t.name].max(), "x");
-        } else {
-            printSamples(
-                QStringLiteral("open_ratio_to_default_%1").arg(t.name), toDefault[t.name], "x");
         }
+        if (toCached.count(t.name))
+            printSamples(
+                QStringLiteral("open_ratio_to_cached_%1").arg(t.name), toCached[t.name], "x");
     }
 }
 
@@ -484,7 +486,8 @@ QByteArray sectionOf(const QByteArray &ini, const QString &name)
 
 // The test command's configuration with the benchmark's data sources added:
 // the SQLite catalogues, and the PostgreSQL one again with the driver's
-// cursor fetching N rows at a time instead of caching the whole result.
+// default of caching the whole result, and with its cursor fetching N rows at
+// a time.
 void writeOdbcIni(const QString &file, const QString &database, bool stepApi)
 {
     QByteArray text;
@@ -505,6 +508,7 @@ void writeOdbcIni(const QString &file, const QString &database, bool stepApi)
             if (!line.trimmed().isEmpty() && !line.startsWith("UseDeclareFetch")
                 && !line.startsWith("Fetch"))
                 declareFetch += line + '\n';
+        text += "\n[TorvennaBenchPGCached]\n" + declareFetch + "UseDeclareFetch=0\n";
         for (const int fetch : declareFetchSizes)
             text += QStringLiteral("\n[TorvennaBenchPGFetch%1]\n").arg(fetch).toUtf8()
                 + declareFetch
@@ -562,6 +566,8 @@ int main(int argc, char **argv)
             const QString password = qEnvironmentVariable("TORVENNA_TEST_PG_PASSWORD");
             targets.push_back({ QStringLiteral("postgresql"),
                 qEnvironmentVariable("TORVENNA_TEST_PG_DSN"), user, password, true });
+            targets.push_back({ cachedTarget, QStringLiteral("TorvennaBenchPGCached"), user,
+                password, true, true });
             for (const int fetch : declareFetchSizes)
                 targets.push_back({ QStringLiteral("postgresql_declare_fetch_%1").arg(fetch),
                     QStringLiteral("TorvennaBenchPGFetch%1").arg(fetch), user, password, true,
@@ -575,12 +581,11 @@ int main(int argc, char **argv)
             return 1;
         }
         if (!only.isEmpty()) {
-            // The variants are measured against their driver's default.
+            // PostgreSQL's cases are measured against the driver's default.
+            const bool postgres = std::any_of(only.begin(), only.end(),
+                [](const QString &n) { return n.startsWith(u"postgresql"); });
             std::erase_if(targets, [&](const Target &t) {
-                return !only.contains(t.name)
-                    && !(t.name == u"postgresql"
-                        && std::any_of(only.begin(), only.end(),
-                            [](const QString &n) { return n.startsWith(u"postgresql_"); }));
+                return !only.contains(t.name) && !(postgres && t.name == cachedTarget);
             });
         }
 

@@ -9,6 +9,9 @@
 // take turns in each round; medians and ranges over the rounds.
 //
 // bench_window [--rounds N] [--targets sqlite,postgresql] [--sizes 100000,1000000]
+//              [--program PATH]...
+// Two or more --program options compare builds of the program, taking turns;
+// their figures end in _p1, _p2 ...
 
 #include "bench_catalogue.h"
 #include "data/settings.h"
@@ -399,10 +402,13 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     int rounds = 3;
     QStringList only;
+    QStringList programs;
     std::vector<int> sizes { 100000, 1000000 };
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--rounds")
             rounds = std::max(1, args[++i].toInt());
+        else if (args[i] == u"--program")
+            programs << args[++i];
         else if (args[i] == u"--targets")
             only = args[++i].split(u',');
         else if (args[i] == u"--sizes") {
@@ -419,10 +425,12 @@ int main(int argc, char **argv)
         if (!only.isEmpty())
             std::erase_if(targets, [&](const Target &t) { return !only.contains(t.name); });
 
-        const QString program
-            = QDir(QCoreApplication::applicationDirPath()).filePath(u"../src/app/Projectlaws"_qs);
-        if (!QFile::exists(program))
-            throw std::runtime_error("Projectlaws is not built");
+        if (programs.isEmpty())
+            programs << QDir(QCoreApplication::applicationDirPath())
+                            .filePath(u"../src/app/Projectlaws"_qs);
+        for (const QString &program : std::as_const(programs))
+            if (!QFile::exists(program))
+                throw std::runtime_error("Projectlaws is not built");
         const QString dataDir = QCoreApplication::applicationDirPath() + u"/bench-data"_qs;
         QDir().mkpath(dataDir);
 
@@ -441,50 +449,56 @@ int main(int argc, char **argv)
 
         std::map<QString, Samples> figures;
         for (int round = 0; round < rounds; ++round) {
-            for (const Target &t : targets) {
-                double fixed = 0;
-                for (const int rows : allSizes) {
-                    // Each case starts with settings of its own.
-                    QTemporaryDir config;
-                    Settings settings(config.filePath(u"Torvenna/laws.ini"_qs));
-                    settings.setDataSourceName(dataSourceFor(t, rows));
-                    if (t.postgres) {
-                        settings.setDatabaseUser(qEnvironmentVariable("TORVENNA_TEST_PG_USER"));
-                        settings.setDatabasePassword(
-                            qEnvironmentVariable("TORVENNA_TEST_PG_PASSWORD"));
-                    }
-                    QStringList env = QProcess::systemEnvironment();
-                    env.removeIf([](const QString &v) {
-                        return v.startsWith(u"DISPLAY=") || v.startsWith(u"QT_QPA_PLATFORM=")
-                            || v.startsWith(u"XDG_CONFIG_HOME=") || v.startsWith(u"LANG=");
-                    });
-                    env << u"DISPLAY="_qs + display.name() << u"QT_QPA_PLATFORM=xcb"_qs
-                        << u"XDG_CONFIG_HOME="_qs + config.path() << u"LANG=zh_CN.UTF-8"_qs;
+            for (const Target &t : targets)
+                for (qsizetype p = 0; p < programs.size(); ++p) {
+                    double fixed = 0;
+                    for (const int rows : allSizes) {
+                        // Each case starts with settings of its own.
+                        QTemporaryDir config;
+                        Settings settings(config.filePath(u"Torvenna/laws.ini"_qs));
+                        settings.setDataSourceName(dataSourceFor(t, rows));
+                        if (t.postgres) {
+                            settings.setDatabaseUser(qEnvironmentVariable("TORVENNA_TEST_PG_USER"));
+                            settings.setDatabasePassword(
+                                qEnvironmentVariable("TORVENNA_TEST_PG_PASSWORD"));
+                        }
+                        QStringList env = QProcess::systemEnvironment();
+                        env.removeIf([](const QString &v) {
+                            return v.startsWith(u"DISPLAY=") || v.startsWith(u"QT_QPA_PLATFORM=")
+                                || v.startsWith(u"XDG_CONFIG_HOME=") || v.startsWith(u"LANG=");
+                        });
+                        env << u"DISPLAY="_qs + display.name() << u"QT_QPA_PLATFORM=xcb"_qs
+                            << u"XDG_CONFIG_HOME="_qs + config.path() << u"LANG=zh_CN.UTF-8"_qs;
 
-                    QProcess process;
-                    const auto stop = qScopeGuard([&] {
-                        process.kill();
-                        process.waitForFinished();
-                    });
-                    std::fprintf(stderr, "bench_window: %s, %d rows\n", qPrintable(t.name), rows);
-                    const Run run = observer.measure(process, program, env, rows == tinyRows);
+                        QProcess process;
+                        const auto stop = qScopeGuard([&] {
+                            process.kill();
+                            process.waitForFinished();
+                        });
+                        std::fprintf(
+                            stderr, "bench_window: %s, %d rows\n", qPrintable(t.name), rows);
+                        const Run run
+                            = observer.measure(process, programs[p], env, rows == tinyRows);
 
-                    const QString suffix = sizeName(rows) + u'_' + t.name;
-                    figures[u"window_main_ms_"_qs + suffix].add(run.mainWindow);
-                    if (rows == tinyRows) {
-                        fixed = run.mainWindow;
-                        continue;
+                        QString suffix = sizeName(rows) + u'_' + t.name;
+                        if (programs.size() > 1)
+                            suffix += QStringLiteral("_p%1").arg(p + 1);
+                        figures[u"window_main_ms_"_qs + suffix].add(run.mainWindow);
+                        if (rows == tinyRows) {
+                            fixed = run.mainWindow;
+                            continue;
+                        }
+                        if (run.startupWindow)
+                            figures[u"window_startup_first_ms_"_qs + suffix].add(
+                                *run.startupWindow);
+                        figures[u"search_all_ms_"_qs + suffix].add(run.searchAll);
+                        figures[u"search_repaints_"_qs + suffix].add(run.searchRepaints);
+                        const double read = run.mainWindow - fixed;
+                        figures[u"startup_read_ms_"_qs + suffix].add(read);
+                        figures[u"search_all_ratio_to_startup_read_"_qs + suffix].add(
+                            run.searchAll / read);
                     }
-                    if (run.startupWindow)
-                        figures[u"window_startup_first_ms_"_qs + suffix].add(*run.startupWindow);
-                    figures[u"search_all_ms_"_qs + suffix].add(run.searchAll);
-                    figures[u"search_repaints_"_qs + suffix].add(run.searchRepaints);
-                    const double read = run.mainWindow - fixed;
-                    figures[u"startup_read_ms_"_qs + suffix].add(read);
-                    figures[u"search_all_ratio_to_startup_read_"_qs + suffix].add(
-                        run.searchAll / read);
                 }
-            }
         }
         for (const auto &[name, samples] : figures)
             printSamples(name, samples,
