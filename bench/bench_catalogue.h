@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace Bench {
@@ -61,19 +62,55 @@ inline void offscreenUnlessSet()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// The ODBC configuration the caller runs with (the test command's), for
+// benchmarks that add data sources of their own to it; empty without one.
+inline QByteArray currentOdbcIni()
+{
+    QFile existing(qEnvironmentVariable("ODBCINI"));
+    if (!qEnvironmentVariableIsSet("ODBCINI") || !existing.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return existing.readAll() + '\n';
+}
+
+// A data source's lines in an ini text, without its name line, blank lines
+// and the keys given.
+inline QByteArray sectionOf(
+    const QByteArray &ini, const QString &name, const QList<QByteArray> &without = {})
+{
+    QByteArray section;
+    bool inside = false;
+    for (const QByteArray &line : ini.split('\n')) {
+        if (line.startsWith('['))
+            inside = line.trimmed() == '[' + name.toUtf8() + ']';
+        else if (inside && !line.trimmed().isEmpty()
+            && std::none_of(without.begin(), without.end(),
+                [&](const QByteArray &key) { return line.startsWith(key + '='); }))
+            section += line + '\n';
+    }
+    return section;
+}
+
+// Writes an ODBC configuration and points ODBCINI at it.
+inline void useOdbcIni(const QString &file, const QByteArray &text)
+{
+    QFile ini(file);
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
+        throw std::runtime_error("cannot write the ODBC configuration");
+    ini.close();
+    qputenv("ODBCINI", QFile::encodeName(file));
+}
+
 // Points ODBCINI at a file in dir that names one SQLite database in dir for
 // each data source, so that the user's own odbc.ini is never read. They step
 // through a result (StepAPI=1) as the office's default data source does.
 inline void usePrivateSqliteSources(const QTemporaryDir &dir, const QStringList &dsns)
 {
-    QFile ini(dir.filePath(QStringLiteral("odbc.ini")));
-    ini.open(QIODevice::WriteOnly);
+    QByteArray text;
     for (const QString &dsn : dsns)
-        ini.write(QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\nNoCreat=0\nStepAPI=1\n\n")
-                      .arg(dsn, dir.filePath(dsn + QLatin1String(".db")))
-                      .toUtf8());
-    ini.close();
-    qputenv("ODBCINI", QFile::encodeName(ini.fileName()));
+        text += QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\nNoCreat=0\nStepAPI=1\n\n")
+                    .arg(dsn, dir.filePath(dsn + QLatin1String(".db")))
+                    .toUtf8();
+    useOdbcIni(dir.filePath(QStringLiteral("odbc.ini")), text);
 }
 
 inline QString sqlText(const QString &s)

@@ -470,53 +470,27 @@ void run(const Target &t, const QString &settingsDir, int rounds,
     query.close();
 }
 
-// The data source's section of an ini text, without its name line.
-QByteArray sectionOf(const QByteArray &ini, const QString &name)
-{
-    QByteArray section;
-    bool inside = false;
-    for (const QByteArray &line : ini.split('\n')) {
-        if (line.startsWith('['))
-            inside = line.trimmed() == '[' + name.toUtf8() + ']';
-        else if (inside)
-            section += line + '\n';
-    }
-    return section;
-}
-
 // The test command's configuration with the benchmark's data sources added:
 // the SQLite catalogues, and the PostgreSQL one again with the driver's
 // default of caching the whole result, and with its cursor fetching N rows at
 // a time.
 void writeOdbcIni(const QString &file, const QString &database, bool stepApi)
 {
-    QByteArray text;
-    if (qEnvironmentVariableIsSet("ODBCINI")) {
-        QFile existing(qEnvironmentVariable("ODBCINI"));
-        if (existing.open(QIODevice::ReadOnly))
-            text = existing.readAll() + '\n';
-    }
+    QByteArray text = Bench::currentOdbcIni();
     text += QStringLiteral("[TorvennaBenchSQLite]\nDriver=SQLite3\nDatabase=%1\nNoCreat=0\n")
                 .arg(database)
                 .toUtf8();
     if (stepApi)
         text += "StepAPI=1\n";
     if (qEnvironmentVariableIsSet("TORVENNA_TEST_PG_DSN")) {
-        QByteArray pg = sectionOf(text, qEnvironmentVariable("TORVENNA_TEST_PG_DSN"));
-        QByteArray declareFetch;
-        for (const QByteArray &line : pg.split('\n'))
-            if (!line.trimmed().isEmpty() && !line.startsWith("UseDeclareFetch")
-                && !line.startsWith("Fetch"))
-                declareFetch += line + '\n';
-        text += "\n[TorvennaBenchPGCached]\n" + declareFetch + "UseDeclareFetch=0\n";
+        const QByteArray pg = Bench::sectionOf(
+            text, qEnvironmentVariable("TORVENNA_TEST_PG_DSN"), { "UseDeclareFetch", "Fetch" });
+        text += "\n[TorvennaBenchPGCached]\n" + pg + "UseDeclareFetch=0\n";
         for (const int fetch : declareFetchSizes)
-            text += QStringLiteral("\n[TorvennaBenchPGFetch%1]\n").arg(fetch).toUtf8()
-                + declareFetch
+            text += QStringLiteral("\n[TorvennaBenchPGFetch%1]\n").arg(fetch).toUtf8() + pg
                 + QStringLiteral("UseDeclareFetch=1\nFetch=%1\n").arg(fetch).toUtf8();
     }
-    QFile ini(file);
-    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
-        throw std::runtime_error("cannot write the ODBC configuration");
+    Bench::useOdbcIni(file, text);
 }
 
 } // namespace
@@ -557,7 +531,6 @@ int main(int argc, char **argv)
             const QString ini = dir.filePath(QStringLiteral("odbc.ini"));
             writeOdbcIni(ini,
                 QStringLiteral("%1/catalogue-g%2.db").arg(dataDir).arg(generatorVersion), stepApi);
-            qputenv("ODBCINI", QFile::encodeName(ini));
         }
         targets.push_back({ QStringLiteral("sqlite"), QStringLiteral("TorvennaBenchSQLite"),
             QString(), QString(), false });

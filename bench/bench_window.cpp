@@ -344,30 +344,12 @@ void ensureCatalogue(const Target &t, int rows)
         c.execute(u"ANALYZE "_qs + table);
 }
 
-// The section of a data source in an ini text, without its name line.
-QByteArray sectionOf(const QByteArray &ini, const QString &name)
-{
-    QByteArray section;
-    bool inside = false;
-    for (const QByteArray &line : ini.split('\n')) {
-        if (line.startsWith('['))
-            inside = line.trimmed() == '[' + name.toUtf8() + ']';
-        else if (inside && !line.trimmed().isEmpty())
-            section += line + '\n';
-    }
-    return section;
-}
-
 void writeOdbcIni(const QString &file, const QString &dataDir, const std::vector<int> &sizes)
 {
-    QByteArray text;
-    QByteArray pg;
-    if (qEnvironmentVariableIsSet("ODBCINI")) {
-        QFile existing(qEnvironmentVariable("ODBCINI"));
-        if (existing.open(QIODevice::ReadOnly))
-            text = existing.readAll() + '\n';
-        pg = sectionOf(text, qEnvironmentVariable("TORVENNA_TEST_PG_DSN"));
-    }
+    QByteArray text = Bench::currentOdbcIni();
+    const QByteArray pg = qEnvironmentVariableIsSet("TORVENNA_TEST_PG_DSN")
+        ? Bench::sectionOf(text, qEnvironmentVariable("TORVENNA_TEST_PG_DSN"), { "ConnSettings" })
+        : QByteArray();
     for (const int rows : sizes) {
         text += QStringLiteral(
             "[BenchWindowSQLite%1]\nDriver=SQLite3\nDatabase=%2/window-g%3-%4.db\n"
@@ -380,18 +362,12 @@ void writeOdbcIni(const QString &file, const QString &dataDir, const std::vector
         if (pg.isEmpty())
             continue;
         // The program reads law_regulations: each size has a schema of its own.
-        QByteArray section;
-        for (const QByteArray &line : pg.split('\n'))
-            if (!line.isEmpty() && !line.startsWith("ConnSettings"))
-                section += line + '\n';
-        text += QStringLiteral("[BenchWindowPG%1]\n").arg(rows).toUtf8() + section
+        text += QStringLiteral("[BenchWindowPG%1]\n").arg(rows).toUtf8() + pg
             + QStringLiteral("ConnSettings=SET client_encoding TO 'UTF8';SET search_path TO %1\n\n")
                   .arg(schemaName(rows))
                   .toUtf8();
     }
-    QFile ini(file);
-    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
-        throw std::runtime_error("cannot write the ODBC configuration");
+    Bench::useOdbcIni(file, text);
 }
 
 } // namespace
@@ -439,7 +415,6 @@ int main(int argc, char **argv)
         std::vector<int> allSizes = sizes;
         allSizes.insert(allSizes.begin(), tinyRows);
         writeOdbcIni(ini, dataDir, allSizes);
-        qputenv("ODBCINI", QFile::encodeName(ini));
         for (const Target &t : targets)
             for (const int rows : allSizes)
                 ensureCatalogue(t, rows);
