@@ -47,10 +47,10 @@ using Bench::Samples;
 constexpr int tinyRows = 10;
 // A repaint of the grid or the panel, not the text cursor's blinking.
 constexpr int largeArea = 64 * 64;
-// The program is done with a search when nothing large was painted for this long.
+// The program has come to rest when nothing large was painted for this long
+// while it was idle.
 constexpr qint64 quietMs = 1500;
 constexpr qint64 timeoutMs = 180000;
-const qint64 ticksPerSecond = sysconf(_SC_CLK_TCK);
 // Where the name box lies in the client area below the menu bar, at 96 dpi.
 constexpr int clientHeight = 668;
 constexpr QPoint nameBoxCentre(176 + 96, 25 + 11);
@@ -266,7 +266,7 @@ private:
             if (!event) {
                 // Idle means well under a tenth of the quiet time on the processor.
                 const qint64 now = cpuTicks(pid);
-                if ((now - busy) * 1000 / ticksPerSecond < quietMs / 10)
+                if ((now - busy) * 1000 / sysconf(_SC_CLK_TCK) < quietMs / 10)
                     return last;
                 busy = now;
                 watchedSince = clock.nsecsElapsed();
