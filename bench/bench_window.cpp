@@ -2,8 +2,10 @@
 // dpi, no window manager), timed from X events: from the start of the process
 // to the mapping of the start-up window and of the main window, and from
 // Enter in the empty search boxes to the last repaint of the grid (XDamage).
-// The start-up read is the time to the main window less that of a catalogue
-// of ten entries in the same round (the process, Qt and the connection).
+// The start-up read is the time to the main window's last repaint before it
+// comes to rest, less that of a catalogue of ten entries in the same round
+// (the process, Qt, the connection and the painting), so that it counts the
+// painting as the search does.
 // Catalogues of 100,000 and 1,000,000 entries on SQLite (StepAPI=1) and, with
 // the test environment (source scripts/test-env.sh), on PostgreSQL; all cases
 // take turns in each round; medians and ranges over the rounds.
@@ -105,6 +107,7 @@ struct Run
 {
     std::optional<double> startupWindow;
     double mainWindow = 0;
+    double mainPainted = 0; // its last repaint before it came to rest
     double searchAll = 0;
     int searchRepaints = 0; // large repaints during the search
 };
@@ -153,7 +156,14 @@ public:
             xcb_generic_event_t *event = next(clock, timeoutMs);
             if (!event)
                 throw std::runtime_error("the main window did not appear");
-            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            if ((event->response_type & 0x7f) == XCB_CREATE_NOTIFY) {
+                // Watched from the start, so that no paint after the mapping is missed;
+                // the server drops the watch with the window.
+                xcb_damage_create(m_c, xcb_generate_id(m_c),
+                    reinterpret_cast<xcb_create_notify_event_t *>(event)->window,
+                    XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+                xcb_flush(m_c);
+            } else if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
                 const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
                 const QRect g = geometry(w);
                 if (g.width() >= 1000) {
@@ -165,14 +175,9 @@ public:
             }
             free(event);
         }
-        const xcb_damage_damage_t damage = xcb_generate_id(m_c);
-        xcb_damage_create(m_c, damage, main, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-        xcb_flush(m_c);
-        waitForQuiet(clock, program.processId(), nullptr);
-        if (startOnly) {
-            xcb_damage_destroy(m_c, damage);
+        run.mainPainted = double(waitForQuiet(clock, program.processId(), main, nullptr)) / 1e6;
+        if (startOnly)
             return run;
-        }
 
         // Into the name box, then Enter with both boxes empty.
         const QRect g = geometry(main);
@@ -182,18 +187,16 @@ public:
         xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_c);
-        waitForQuiet(clock, program.processId(), nullptr);
+        waitForQuiet(clock, program.processId(), main, nullptr);
 
         const qint64 enter = clock.nsecsElapsed();
         xcb_test_fake_input(m_c, XCB_KEY_PRESS, m_returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_c, XCB_KEY_RELEASE, m_returnKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_c);
-        const qint64 last = waitForQuiet(clock, program.processId(), &run.searchRepaints);
+        const qint64 last = waitForQuiet(clock, program.processId(), main, &run.searchRepaints);
         if (run.searchRepaints == 0)
             throw std::runtime_error("the search repainted nothing");
         run.searchAll = double(last - enter) / 1e6;
-        xcb_damage_destroy(m_c, damage);
-        xcb_flush(m_c);
         return run;
     }
 
@@ -250,10 +253,10 @@ private:
         }
     }
 
-    // Waits until nothing large was painted for quietMs while the program
-    // was idle (a long read paints nothing and keeps it busy); returns the
-    // time of the last large repaint, or of the start when none came.
-    qint64 waitForQuiet(const QElapsedTimer &clock, qint64 pid, int *repaints)
+    // Waits until nothing large was painted in window for quietMs while the
+    // program was idle (a long read paints nothing and keeps it busy);
+    // returns the time of the last large repaint, or of the start when none came.
+    qint64 waitForQuiet(const QElapsedTimer &clock, qint64 pid, xcb_window_t window, int *repaints)
     {
         qint64 last = clock.nsecsElapsed();
         qint64 watchedSince = last;
@@ -274,7 +277,8 @@ private:
             }
             if (event->response_type == m_damageEvent) {
                 const auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(event);
-                if (int(d->area.width) * int(d->area.height) >= largeArea) {
+                if (d->drawable == window
+                    && int(d->area.width) * int(d->area.height) >= largeArea) {
                     last = clock.nsecsElapsed();
                     if (repaints)
                         ++*repaints;
@@ -459,8 +463,9 @@ int main(int argc, char **argv)
                         if (programs.size() > 1)
                             suffix += QStringLiteral("_p%1").arg(p + 1);
                         figures[u"window_main_ms_"_qs + suffix].add(run.mainWindow);
+                        figures[u"window_main_painted_ms_"_qs + suffix].add(run.mainPainted);
                         if (rows == tinyRows) {
-                            fixed = run.mainWindow;
+                            fixed = run.mainPainted;
                             continue;
                         }
                         if (run.startupWindow)
@@ -468,7 +473,7 @@ int main(int argc, char **argv)
                                 *run.startupWindow);
                         figures[u"search_all_ms_"_qs + suffix].add(run.searchAll);
                         figures[u"search_repaints_"_qs + suffix].add(run.searchRepaints);
-                        const double read = run.mainWindow - fixed;
+                        const double read = run.mainPainted - fixed;
                         figures[u"startup_read_ms_"_qs + suffix].add(read);
                         figures[u"search_all_ratio_to_startup_read_"_qs + suffix].add(
                             run.searchAll / read);
