@@ -19,10 +19,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Loaded or started at run time: the ODBC driver manager (loaded by name), the
-# drivers, odbcinst for the user's data source, xdg-open for documents, and
-# the Song face that the window's font resolves to.
+# drivers, odbcinst for the user's data source, xdg-open for documents, the
+# Song face that the window's font resolves to, and Qt's own translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libodbc2, libsqliteodbc, odbc-postgresql, odbcinst, xdg-utils, file, fonts-arphic-uming")
+  "libodbc2, libsqliteodbc, odbc-postgresql, odbcinst, xdg-utils, file, fonts-arphic-uming, qt6-translations-l10n")
 # Qt's own platform plugin for Wayland sessions; without it Qt uses XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

@@ -20,6 +20,7 @@ BUILD="$(torvenna_build_dir)"
 TEST_ENV="$BUILD/test-env"
 STATE="$TEST_ENV/server.state" # where the server lives, for stop
 SECRETS="$TEST_ENV/pg.env"     # port and password, mode 0600
+ODBC_LOGS="$TEST_ENV/odbc-logs" # the drivers' logs
 
 # PostgreSQL refuses to run as root: as root the server runs as "postgres".
 if [ "$(id -u)" -eq 0 ]; then
@@ -123,22 +124,20 @@ stop_server() {
         ;;
     esac
     case "$PG_SOCKET" in /tmp/torvenna-test-pgsock.*) rm -rf "$PG_SOCKET" ;; esac
-    # Debian's psqlODBC entries (CommLog=1) make every process that connected
-    # leave /tmp/psqlodbc_<program>_<user><pid>.log; drop those of this run's tests.
-    if [ -f "$STATE" ]; then
-        find /tmp -maxdepth 1 -type f -user "$(id -u)" -newer "$STATE" \
-            \( -name 'psqlodbc_tst_*.log' -o -name 'psqlodbc_Projectlaws_*.log' \
-            -o -name 'psqlodbc_bench_*.log' \) -delete 2>/dev/null || true
-    fi
     rm -f "$STATE"
 }
 
 # A driver's entry as Debian's package registered it in the system's
 # odbcinst.ini, options and all, so that the tests meet what a user gets.
+# psqlODBC's entries keep CommLog=1, which logs the close of every connection
+# whatever the data source says: Logdir sends those logs into the build tree
+# instead of /tmp.
 system_driver_entry() {
-    local name="$1" package="$2"
-    env -u ODBCSYSINI -u ODBCINSTINI odbcinst -q -d -n "$name" 2>/dev/null ||
+    local name="$1" package="$2" entry
+    entry="$(env -u ODBCSYSINI -u ODBCINSTINI odbcinst -q -d -n "$name" 2>/dev/null)" ||
         torvenna_die "ODBC driver $name is not registered (package $package)"
+    printf '%s\n' "$entry"
+    case "$name" in PostgreSQL*) printf 'Logdir=%s\n' "$ODBC_LOGS" ;; esac
     echo
 }
 
@@ -147,7 +146,7 @@ system_driver_entry() {
 # instead of keeping the whole result in its own memory.
 write_odbc_config() {
     local port="$1"
-    mkdir -p "$TEST_ENV/odbc"
+    mkdir -p "$TEST_ENV/odbc" "$ODBC_LOGS"
     {
         system_driver_entry SQLite3 libsqliteodbc
         system_driver_entry "PostgreSQL ANSI" odbc-postgresql

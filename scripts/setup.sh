@@ -18,12 +18,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # Building the two programs, and what they load or start at run time: the ODBC
 # driver manager (loaded by name) and the drivers, odbcinst (registers the
 # user's data source), xdg-open (opens documents; without a desktop
-# environment it asks file for a local document's type) and the Song face that
-# the window's font resolves to.
+# environment it asks file for a local document's type), the Song face that
+# the window's font resolves to and Qt's own translations (the standard
+# dialogs in the user's language). Qt's CMake files look for libxkbcommon's
+# (and report it missing on every configure without it).
 RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev unixodbc-dev libsodium-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev unixodbc-dev libsodium-dev
     libodbc2 libsqliteodbc odbc-postgresql odbcinst xdg-utils file fonts-arphic-uming
+    qt6-translations-l10n
 )
 # The programs under a virtual X server with a window manager, and its screenshots.
 SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick openbox xdotool)
@@ -100,28 +103,96 @@ missing_packages() {
     done
 }
 
-# One line that a user without root or sudo can copy.
+# The command for an administrator, on lines short enough to copy: the
+# package names wrapped, each line but the last ending in a backslash.
 install_command() {
-    printf "su -c 'apt-get update && apt-get install -y --no-install-recommends %s'\n" "${MISSING[*]}"
+    local line='    apt-get update && apt-get install -y --no-install-recommends' pkg
+    for pkg in "${MISSING[@]}"; do
+        if [ $((${#line} + ${#pkg} + 3)) -gt 78 ]; then
+            printf '%s \\\n' "$line"
+            line="        $pkg"
+        else
+            line="$line $pkg"
+        fi
+    done
+    printf '%s\n' "$line"
 }
 
 cannot_install() {
-    torvenna_say "these Debian packages are missing: ${MISSING[*]}"
-    torvenna_say "$1: install them with this command (it asks for root's password), then start again:"
-    printf '    %s\n' "$(install_command)" >&2
+    torvenna_say "cannot install ${#MISSING[@]} packages: $1"
+    torvenna_say "an administrator can install them as root with this command:"
+    printf '\n%s\n\n' "$(install_command)" >&2
     exit 1
+}
+
+# Whether this user may install, found out once before anything is asked or
+# installed: root may; otherwise sudo must let the user run apt-get. sudo is
+# asked for its password once at most, and only on a terminal; the answer
+# stays valid for the installation that follows.
+INSTALL_REFUSED=''
+check_install_right() {
+    [ "$(id -u)" -eq 0 ] && return 0
+    if ! command -v sudo >/dev/null 2>&1; then
+        INSTALL_REFUSED="not root, and no sudo"
+        return 1
+    fi
+    local answer
+    answer="$(LC_ALL=C sudo -n -l apt-get 2>&1)" && return 0
+    case "$answer" in
+        *"password is required"*)
+            if [ ! -t 0 ]; then
+                INSTALL_REFUSED="sudo needs a password, no terminal"
+                return 1
+            fi
+            torvenna_say "${#MISSING[@]} Debian packages are missing; asking sudo whether they may be installed"
+            # sudo's own notices (a mistyped password) stay on the terminal.
+            sudo -l apt-get >/dev/null && return 0
+            ;;
+    esac
+    INSTALL_REFUSED="sudo does not allow apt-get"
+    return 1
 }
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
     else
-        sudo "$@"
+        sudo -n "$@"
     fi
 }
 
+# Where the set-up writes what apt-get, CMake and the compiler print; the
+# terminal gets what is installed and built, and the end of the log when a
+# step fails.
+SETUP_LOG=''
+start_log() {
+    local build_dir
+    build_dir="$(torvenna_build_dir)"
+    mkdir -p "$build_dir"
+    SETUP_LOG="$build_dir/setup.log"
+    : >"$SETUP_LOG"
+}
+
+# Runs a step with its output in the log (with -e in force inside it).
+# LOG_TAIL=no keeps a failure quiet, for a step that is tried again.
+logged() {
+    local status=0
+    set +e
+    (
+        set -e
+        "$@"
+    ) >>"$SETUP_LOG" 2>&1 </dev/null
+    status=$?
+    set -e
+    if [ "$status" -ne 0 ] && [ "${LOG_TAIL:-}" != no ]; then
+        torvenna_say "failed; the end of $SETUP_LOG:"
+        tail -n 25 "$SETUP_LOG" | sed 's/^/    /' >&2
+    fi
+    return "$status"
+}
+
 apt_get() {
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@" </dev/null
+    logged as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -q "$@"
 }
 
 apt_update() {
@@ -153,15 +224,13 @@ restore_main_cluster() {
 install_missing() {
     mapfile -t MISSING < <(missing_packages)
     [ "${#MISSING[@]}" -eq 0 ] && return 0
-    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
-        cannot_install "not root and no sudo"
-    fi
-    torvenna_say "installing: ${MISSING[*]}"
+    check_install_right || cannot_install "$INSTALL_REFUSED"
+    torvenna_say "installing ${#MISSING[@]} Debian packages: ${MISSING[*]}"
 
     local pg=''
     case " ${MISSING[*]} " in *" postgresql-15 "*) pg=yes ;; esac
     if [ -n "$pg" ]; then
-        suppress_main_cluster || cannot_install "cannot prepare the PostgreSQL installation"
+        suppress_main_cluster || cannot_install "the PostgreSQL installation cannot be prepared"
         trap restore_main_cluster EXIT
     fi
 
@@ -169,7 +238,7 @@ install_missing() {
     if ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
         apt_update || cannot_install "the package lists cannot be updated"
     fi
-    if ! apt_get install -y --no-install-recommends "${MISSING[@]}"; then
+    if ! LOG_TAIL=no apt_get install -y --no-install-recommends "${MISSING[@]}"; then
         # Usually package lists that are out of date.
         torvenna_say "install failed; updating the package lists and trying again"
         { apt_update && apt_get install -y --no-install-recommends "${MISSING[@]}"; } ||
@@ -180,6 +249,7 @@ install_missing() {
         restore_main_cluster
         trap - EXIT
     fi
+    torvenna_say "installed"
 }
 
 build() {
@@ -214,5 +284,9 @@ PURPOSE="${1:-test}"
 mapfile -t PACKAGES < <(packages_of "$PURPOSE" || true)
 [ "${#PACKAGES[@]}" -gt 0 ] || usage
 
+start_log
 install_missing
-build
+mapfile -t BUILT < <(targets_of "$PURPOSE")
+torvenna_say "building ${BUILT[*]:-everything} in $(torvenna_build_dir)"
+logged build
+torvenna_say "built"

@@ -33,7 +33,8 @@ torvenna_test_env() {
     export TMPDIR="$test_env/tmp"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
     chmod 0700 "$XDG_RUNTIME_DIR" "$TMPDIR" # Qt ignores a runtime folder that others can enter
-    export QT_QPA_PLATFORM=offscreen
+    # A desktop's screen, larger than the main window (the platform's own is 800 x 800).
+    export QT_QPA_PLATFORM="offscreen:configfile=$root/tests/support/screens/1600x1000.json"
 
     export TORVENNA_TEST_SQLITE_DSN=TorvennaTestSQLite
     export TORVENNA_TEST_SQLITE_FILE="$test_env/catalogue.db"
@@ -41,6 +42,8 @@ torvenna_test_env() {
     export TORVENNA_TEST_SQLITE_MISSING_FILE="$test_env/missing.db"
     export TORVENNA_TEST_PG_DSN=TorvennaTestPG
     export TORVENNA_TEST_PG_USER=torvenna
+    # Where the drivers' entries send psqlODBC's logs.
+    export TORVENNA_TEST_ODBC_LOGS="$test_env/odbc-logs"
     # For tests that restart the server: BUILD_DIR=$TORVENNA_TEST_BUILD_DIR scripts/pg-test-server.sh restart
     export TORVENNA_TEST_BUILD_DIR="$build"
 

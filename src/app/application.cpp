@@ -7,6 +7,7 @@
 #include "programicon.h"
 #include "startupwindow.h"
 #include "ui/applicationtitle.h"
+#include "ui/qttranslations.h"
 
 #include <QFileInfo>
 #include <cxxabi.h>
@@ -58,6 +59,7 @@ Application::Application(int &argc, char **argv)
     , m_present(&ErrorBox::show)
 {
     WindowFont::installSubstitutes();
+    installQtTranslations(this);
     // Every window of the program shows it, the main window too.
     setWindowIcon(ProgramIcon::icon());
     // Lets the desktop match the windows to the installed desktop entry.

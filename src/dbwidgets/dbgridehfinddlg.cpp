@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -110,6 +111,9 @@ void TDBGridEhFindDlg::createComponents()
     cbText->setEditable(true);
     // Find next adds the texts, Enter does not.
     cbText->setInsertPolicy(QComboBox::NoInsert);
+    // A list entry that differs from the typed text in letter case only must
+    // never take its place (the box would put it in when editing ends).
+    cbText->completer()->setCaseSensitivity(Qt::CaseSensitive);
     cbText->setMaxVisibleItems(listRows);
     cbText->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbText->setGeometry(scaled(88, 9, 316, 21));

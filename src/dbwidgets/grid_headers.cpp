@@ -276,6 +276,18 @@ void TitleHeader::mouseDoubleClickEvent(QMouseEvent *event)
     mousePressEvent(event);
 }
 
+bool TitleHeader::viewportEvent(QEvent *event)
+{
+    // The window system asks for a context menu as the right button goes
+    // down (X11) or up; the header would take that as the end of a column
+    // move. The title row has no context menu, so the request goes nowhere.
+    if (event->type() == QEvent::ContextMenu) {
+        event->accept();
+        return true;
+    }
+    return QHeaderView::viewportEvent(event);
+}
+
 // --- IndicatorHeader ---
 
 IndicatorHeader::IndicatorHeader(const DBGridEh &grid, QWidget *parent)

@@ -5,7 +5,9 @@
 
 // The file an export writes to. The data goes to a temporary file beside the
 // target, which takes the target's place only on commit(): a failed export
-// leaves an earlier file as it was and no half-written file behind.
+// leaves an earlier file as it was and no half-written file behind. A
+// replaced file keeps its permissions. Only a writable file in a folder that
+// may not be written to is written in place.
 class ExportFile
 {
 public:

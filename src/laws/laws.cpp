@@ -421,23 +421,48 @@ void TFormMain::connectDatabase()
 
 void TFormMain::sizeAndCentre()
 {
-    const int menuHeight = MainMenu1->heightForWidth(scaled(clientSize.width()));
-    resize(scaled(clientSize.width()),
-        scaled(clientSize.height())
-            + (menuHeight > 0 ? menuHeight : MainMenu1->sizeHint().height()));
-
     // The frame belongs to the window manager and is unknown before the window
     // shows, so the outer size is the one the layout was made for.
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const QSize outer(scaled(outerSize.width()), scaled(outerSize.height()));
-    move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
-        desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+    m_fitted = place(outer - designedSize());
+}
+
+QSize TFormMain::designedSize() const
+{
+    const int menuHeight = MainMenu1->heightForWidth(scaled(clientSize.width()));
+    return QSize(scaled(clientSize.width()),
+        scaled(clientSize.height())
+            + (menuHeight > 0 ? menuHeight : MainMenu1->sizeHint().height()));
+}
+
+bool TFormMain::place(const QSize &frame)
+{
+    const QSize outer = designedSize() + frame;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (available.width() >= outer.width() && available.height() >= outer.height()) {
+        resize(designedSize());
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        move(desktop.x() + std::max(0, (desktop.width() - outer.width()) / 2),
+            desktop.y() + std::max(0, (desktop.height() - outer.height()) / 2));
+        return false;
+    }
+    // A screen smaller than the window (a laptop's 1366 x 768): the window
+    // takes the screen's free area in each direction in which it is too
+    // large, centred in it, and the client area scrolls.
+    const QSize fitted = outer.boundedTo(available.size());
+    resize(fitted - frame);
+    move(available.x() + (available.width() - fitted.width()) / 2,
+        available.y() + (available.height() - fitted.height()) / 2);
+    return true;
 }
 
 bool TFormMain::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && !m_activated) {
         m_activated = true;
+        // The window manager's frame is known now.
+        if (m_fitted)
+            place(frameGeometry().size() - size());
         focusFirstControl();
     }
     return QMainWindow::event(event);

@@ -78,6 +78,10 @@ private:
     void arrangeTabOrder();
     void connectDatabase();
     void sizeAndCentre();
+    QSize designedSize() const;
+    // Sizes and places the window for a frame of that size around it;
+    // returns whether it had to be fitted to the screen.
+    bool place(const QSize &frame);
     void focusFirstControl();
     int scaled(int pixels) const;
     QRect scaled(int left, int top, int width, int height) const;
@@ -87,6 +91,7 @@ private:
     Settings m_settings;
     double m_scale = 1.0;
     bool m_activated = false;
+    bool m_fitted = false; // made smaller to fit the screen
 
     DatabaseConnection *ADOConnection1 = nullptr;
     ResultSet *ADOQuery1 = nullptr;

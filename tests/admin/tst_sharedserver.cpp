@@ -11,19 +11,23 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
 using Output = TestSupport::ProcessOutput;
 
-QStringList psqlodbcLogs()
+// psqlODBC's logs in the folder that the tests' driver entries name, or
+// in another folder.
+QStringList psqlodbcLogs(const QString &pattern = u"*"_qs,
+    const QString &folder = qEnvironmentVariable("TORVENNA_TEST_ODBC_LOGS"))
 {
     QStringList logs;
-    for (const QString &folder : { u"/tmp"_qs, QDir::tempPath() }) {
-        for (const QString &name :
-            QDir(folder).entryList({ u"psqlodbc_*"_qs, u"mylog_*"_qs }, QDir::Files))
-            logs << folder + u'/' + name;
-    }
+    const QStringList names = QDir(folder).entryList(
+        { u"psqlodbc_"_qs + pattern, u"mylog_"_qs + pattern }, QDir::Files);
+    for (const QString &name : names)
+        logs << folder + u'/' + name;
     return logs;
 }
 
@@ -190,6 +194,15 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
         QCOMPARE(QString::fromUtf8(*cursor.value(1)), rows);
     }
     qputenv("ODBCINI", sharedOdbcIni);
+    // Debian's driver entry logs the close, into the build tree only.
+    // The driver names its log psqlodbc_<program>_<user><process id>.log.
+    const passwd *user = getpwuid(geteuid());
+    QVERIFY(user);
+    const QString own = u"*_"_qs + QString::fromLocal8Bit(user->pw_name)
+        + QString::number(QCoreApplication::applicationPid()) + u".log"_qs;
+    QCOMPARE(psqlodbcLogs(own).size(), 1);
+    QCOMPARE(psqlodbcLogs(own, u"/tmp"_qs), QStringList());
+    QCOMPARE(psqlodbcLogs(own, QDir::tempPath()), QStringList());
 
     // And the program opens it without an error box.
     QString errors;
@@ -228,7 +241,8 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
 
 bool TestSharedServer::runsWithoutBox(QProcessEnvironment environment, QString *errors) const
 {
-    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    environment.insert(
+        u"QT_QPA_PLATFORM"_qs, qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_qs));
     environment.insert(u"LD_PRELOAD"_qs, QStringLiteral(BOXRECORDER));
     environment.insert(u"TORVENNA_BOXRECORDER_CLOSE_MAIN"_qs, u"1"_qs);
     QProcess process;

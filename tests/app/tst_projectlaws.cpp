@@ -45,7 +45,7 @@ TestProjectlaws::Run TestProjectlaws::run(const QProcessEnvironment &extra)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_CONFIG_HOME"_qs, m_config->path());
-    env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    env.insert(u"QT_QPA_PLATFORM"_qs, qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_qs));
     env.insert(u"LD_PRELOAD"_qs, QStringLiteral(BOXRECORDER));
     env.insert(u"TORVENNA_BOXRECORDER_CLOSE_MAIN"_qs, u"1"_qs);
     for (const QString &key : extra.keys())
@@ -115,6 +115,9 @@ void TestProjectlaws::clientAreaScalesWithTheScreen()
     TestSupport::writeSettings(m_config->path() + u"/Torvenna"_qs, sqlite);
     QProcessEnvironment extra;
     extra.insert(u"QT_FONT_DPI"_qs, dpi);
+    // A screen that holds the scaled window, which would otherwise be fitted to it.
+    extra.insert(u"QT_QPA_PLATFORM"_qs,
+        QStringLiteral("offscreen:configfile=" TORVENNA_TEST_SCREENS "/3840x2160.json"));
     if (!qtScaling)
         extra.insert(u"QT_ENABLE_HIGHDPI_SCALING"_qs, u"0"_qs);
 

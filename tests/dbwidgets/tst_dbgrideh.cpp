@@ -1128,14 +1128,14 @@ void TestDBGridEh::columnDrags()
     const int next = titles->logicalIndex(titles->visualIndex(logical) + 1);
     const QPoint target(titles->sectionViewportPosition(next) + titles->sectionSize(next) - 3, y);
 
-    drag(titles->viewport(), button, centre, target);
+    dragThroughWindow(titles->viewport(), button, centre, target);
     QFETCH(QStringList, order);
     QCOMPARE(fieldNames(f.grid->columns()), order);
     QCOMPARE(clicks.size(), 0);
 
     // Dragging the boundary right of the title column widens that column.
     const int edge = titles->sectionViewportPosition(1) + titles->sectionSize(1) - 1;
-    drag(titles->viewport(), Qt::LeftButton, QPoint(edge, y), QPoint(edge + 25, y));
+    dragThroughWindow(titles->viewport(), Qt::LeftButton, QPoint(edge, y), QPoint(edge + 25, y));
     QCOMPARE(f.title->width, 175);
     QCOMPARE(clicks.size(), 0);
 }

@@ -693,9 +693,11 @@ void TestDBNavigator::heldButtonRepeats()
     QVERIFY2(repeated >= expected / 2 && repeated <= 1 + (held - 375) / 90,
         qPrintable(QStringLiteral("%1 steps in %2 ms").arg(repeated).arg(held)));
     QVERIFY2(steps.first() >= 375, qPrintable(QString::number(steps.first())));
+    // Counted from the first step: a repeat that comes late is followed by one that
+    // catches up, so single gaps may be short while no step is early.
     for (qsizetype i = 1; i < repeated; ++i)
-        QVERIFY2(
-            steps[i] - steps[i - 1] >= 95, qPrintable(QString::number(steps[i] - steps[i - 1])));
+        QVERIFY2(steps[i] - steps[0] >= 95 * i,
+            qPrintable(QStringLiteral("step %1 after %2 ms").arg(i).arg(steps[i] - steps[0])));
     // The release adds its own step.
     QCOMPARE(steps.size(), repeated + 1);
     const int moved = int(repeated + 1);

@@ -270,6 +270,7 @@ private slots:
     void exportsTheCatalogue_data();
     void exportsTheCatalogue();
     void saveDialog();
+    void euroSignReadsBack();
     void followsDraggedColumnsSortAndSearch();
     void keepsTheCurrentRecordAndTheVisibleRows_data();
     void keepsTheCurrentRecordAndTheVisibleRows();
@@ -529,6 +530,21 @@ void TestExport::saveDialog()
         QCOMPARE(listing(m_dir.path()), (QStringList { u"report.xls"_qs, u"目录.2024"_qs }));
         verifyFileShowsTheGrid(other);
     }
+}
+
+void TestExport::euroSignReadsBack()
+{
+    // Code page 936 writes "€" as 0x80, which is also a second byte of other
+    // characters (亐 is 81 80).
+    TestSupport::exec(
+        m_f->backend, u"UPDATE law_regulations SET publish_No = '收费 €5 亐' WHERE Id = 3"_qs);
+    reread();
+    const QString path = file(u"euro.xls"_qs);
+    ModalAnswers answers(ModalAnswers::Dialog::TypeName, path);
+    QCOMPARE(clickExport(answers), QStringList());
+    QVERIFY(contentOf(path).contains(QByteArray("\xca\xd5\xb7\xd1 \x80"
+                                                "5 \x81\x80")));
+    verifyFileShowsTheGrid(path);
 }
 
 void TestExport::followsDraggedColumnsSortAndSearch()

@@ -148,13 +148,14 @@ QString TestFindDialog::where() const
 // "text T" types T into the emptied text box, "in T" chooses a Find in entry,
 // "match N" and "search N" choose by index, "case" and "format" click the
 // check boxes, "find" and "ctrl find" click Find next, "enter" and "ctrl
-// enter" press Enter in the text box.
+// enter" press Enter in the text box, "shows T" checks the text box.
 void TestFindDialog::act(const QString &step)
 {
     const QString verb = step.section(u' ', 0, 0);
     const QString rest = step.section(u' ', 1);
     if (verb == u"text") {
         auto *box = control<QComboBox>("cbText");
+        box->setFocus(Qt::MouseFocusReason);
         box->lineEdit()->clear();
         WindowFixture::typeText(box->lineEdit(), rest);
         QCOMPARE(box->currentText(), rest);
@@ -174,6 +175,8 @@ void TestFindDialog::act(const QString &step)
     } else if (step == u"find" || step == u"ctrl find") {
         QTest::mouseClick(control("bFind"), Qt::LeftButton,
             verb == u"ctrl" ? Qt::ControlModifier : Qt::NoModifier);
+    } else if (verb == u"shows") {
+        QCOMPARE(control<QComboBox>("cbText")->currentText(), rest);
     } else if (step == u"enter" || step == u"ctrl enter") {
         QCOMPARE(QApplication::focusWidget(), control("cbText"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return,
@@ -270,6 +273,12 @@ void TestFindDialog::findNext_data()
             { "3:publish_No", "4:publish_No" } },
         { "Match Case", "1:publish_No", { "text GB", "case", "find", "find" },
             { "4:publish_No", "4:publish_No" } },
+        { "Match Case keeps a text typed in other case than a listed one: Enter", "1:publish_No",
+            { "text gb", "find", "case", "text GB", "enter", "shows GB" },
+            { "3:publish_No", "4:publish_No" } },
+        { "Match Case keeps a text typed in other case than a listed one: the button",
+            "1:publish_No", { "text gb", "find", "case", "text GB", "find", "shows GB" },
+            { "3:publish_No", "4:publish_No" } },
         { "Ctrl after a hit searches up", "8:title",
             { "text 安全", "find", "find", "find", "ctrl find" },
             { "1:title", "2:title", "6:title", "2:title" } },

@@ -40,6 +40,7 @@ private slots:
 
     void captionAndMenu();
     void clientSizeAndCentredPosition();
+    void windowFitsTheScreen();
     void controlRectangles_data();
     void controlRectangles();
     void panelLabels();
@@ -139,6 +140,60 @@ void TestFormMain::clientSizeAndCentredPosition()
     const QPoint centred(desktop.x() + std::max(0, (desktop.width() - 1386) / 2),
         desktop.y() + std::max(0, (desktop.height() - 727) / 2));
     QCOMPARE(m_f->window->pos(), centred);
+}
+
+// The test command runs this once more on two screens smaller than the
+// window: 1366 x 768 (a common laptop) and 1024 x 600.
+void TestFormMain::windowFitsTheScreen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    m_f->show();
+    QScrollArea *area = scrollArea();
+
+    const bool tooWide = available.width() < 1386;
+    const bool tooHigh = available.height() < 727;
+    const QRect frame = m_f->window->frameGeometry();
+    QCOMPARE(area->horizontalScrollBar()->isVisible(), tooWide && area->viewport()->width() < 1345);
+    QCOMPARE(area->verticalScrollBar()->isVisible(), tooHigh && area->viewport()->height() < 633);
+    if (!tooWide && !tooHigh) {
+        // Nothing changes: the size the layout was made for.
+        QCOMPARE(area->size(), QSize(1370, 668));
+        return;
+    }
+
+    // Fitted to the free area in the direction that is too large, centred in it.
+    QVERIFY2(available.contains(frame),
+        qPrintable(u"%1,%2 %3x%4"_qs.arg(frame.x())
+                       .arg(frame.y())
+                       .arg(frame.width())
+                       .arg(frame.height())));
+    QVERIFY((frame.center() - available.center()).manhattanLength() <= 2);
+    if (tooWide)
+        QCOMPARE(frame.width(), available.width());
+    else
+        QCOMPARE(area->width(), 1370);
+    if (tooHigh)
+        QCOMPARE(frame.height(), available.height());
+    else
+        QCOMPARE(area->height(), 668);
+
+    // The grid still keeps its distances to the visible area's edges, and
+    // scrolling to the end shows the export link at the far right.
+    const DBGridEh *grid = m_f->grid();
+    QCOMPARE(area->viewport()->width() - grid->geometry().right() - 1
+            + area->horizontalScrollBar()->value(),
+        36);
+    // A control's bottom-right corner is in view.
+    const auto cornerInView = [&](const char *name) {
+        const QWidget *w = m_f->child(name);
+        return area->viewport()->rect().contains(
+            w->mapTo(area->viewport(), w->rect().bottomRight()));
+    };
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    QVERIFY(cornerInView("LbExport"));
+    // And scrolling down shows the detail panel to its corner.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QVERIFY(cornerInView("Panel1"));
 }
 
 void TestFormMain::controlRectangles_data()

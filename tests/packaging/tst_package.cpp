@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -145,6 +146,8 @@ void TestPackage::dependsOnWhatItLoadsAndStarts_data()
     QTest::newRow("xdg-open") << QStandardPaths::findExecutable(u"xdg-open"_qs);
     const Output font = runTool(u"fc-match"_qs, { u"--format=%{file}"_qs, u"AR PL UMing CN"_qs });
     QTest::newRow("Song face") << font.out.trimmed();
+    QTest::newRow("Qt's translations")
+        << QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_zh_CN.qm"_qs;
 }
 
 void TestPackage::dependsOnWhatItLoadsAndStarts()
@@ -277,7 +280,8 @@ void TestPackage::installedProgramsRunOnTheirOwn()
                  .hasMatch(),
         qPrintable(init.out));
 
-    environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    environment.insert(
+        u"QT_QPA_PLATFORM"_qs, qEnvironmentVariable("QT_QPA_PLATFORM", u"offscreen"_qs));
     environment.insert(u"LD_PRELOAD"_qs, QStringLiteral(BOXRECORDER));
     environment.insert(u"TORVENNA_BOXRECORDER_CLOSE_MAIN"_qs, u"1"_qs);
     const Output program = runTool(installed(u"usr/bin/Projectlaws"_qs), {}, environment, 60000);

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,8 @@ private slots:
     void packagesByPurpose_data();
     void packagesByPurpose();
     void runCommandWithoutADisplay();
+    void setupWithoutTheRightToInstall_data();
+    void setupWithoutTheRightToInstall();
     void screenshotInTheCLocale();
     void testFilesStayInTheBuildTree();
 
@@ -76,9 +80,9 @@ void TestScripts::packagesByPurpose_data()
     QTest::addColumn<bool>("listed");
 
     // What the program loads or starts at run time, besides what it is built from.
-    for (const char *package :
-        { "qt6-base-dev", "libsodium-dev", "unixodbc-dev", "libodbc2", "libsqliteodbc",
-            "odbc-postgresql", "odbcinst", "xdg-utils", "file", "fonts-arphic-uming" }) {
+    for (const char *package : { "qt6-base-dev", "libsodium-dev", "unixodbc-dev", "libodbc2",
+             "libsqliteodbc", "odbc-postgresql", "odbcinst", "xdg-utils", "file",
+             "fonts-arphic-uming", "qt6-translations-l10n" }) {
         QTest::newRow(qPrintable(u"run: "_qs + QLatin1String(package)))
             << u"run"_qs << QString::fromLatin1(package) << true;
     }
@@ -122,8 +126,108 @@ void TestScripts::runCommandWithoutADisplay()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(u"needs a desktop session"_qs), qPrintable(run.err));
     QVERIFY(!run.err.contains(u"Reinstalling"_qs));
-    // Stopped before the first run's set-up.
-    QVERIFY(!QFileInfo::exists(m_home->filePath(u".config/Torvenna/laws.ini"_qs)));
+    // The first run's set-up is done all the same: the settings, the data
+    // source and the catalogue that it names.
+    QVERIFY(QFileInfo::exists(m_home->filePath(u".config/Torvenna/laws.ini"_qs)));
+    QFile dataSources(m_home->filePath(u".odbc.ini"_qs));
+    QVERIFY(dataSources.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(dataSources.readAll());
+    const QRegularExpressionMatch database
+        = QRegularExpression(u"^Database\\s*=\\s*(.+)$"_qs, QRegularExpression::MultilineOption)
+              .match(entry);
+    QVERIFY2(database.hasMatch(), qPrintable(entry));
+    QVERIFY(QFileInfo(database.captured(1).trimmed()).size() > 0);
+}
+
+void TestScripts::setupWithoutTheRightToInstall_data()
+{
+    QTest::addColumn<QString>("sudo"); // how the stand-in answers; empty: no sudo
+    QTest::addColumn<bool>("installs");
+    QTest::addColumn<QStringList>("sudoCalls");
+
+    const QString check = u"-n -l apt-get"_qs;
+    QTest::newRow("sudo may run apt-get")
+        << u"allows"_qs << true << QStringList { check, u"-n env"_qs };
+    QTest::newRow("sudo needs a password, no terminal")
+        << u"password"_qs << false << QStringList { check };
+    QTest::newRow("sudo refuses") << u"refuses"_qs << false << QStringList { check };
+    QTest::newRow("no sudo") << QString() << false << QStringList();
+}
+
+void TestScripts::setupWithoutTheRightToInstall()
+{
+    QFETCH(QString, sudo);
+    QFETCH(bool, installs);
+    QFETCH(QStringList, sudoCalls);
+    if (sudo.isEmpty() && !QStandardPaths::findExecutable(u"sudo"_qs).isEmpty())
+        QSKIP("sudo is installed here");
+
+    // A user who is not root, on a machine where every package is missing;
+    // sudo and apt-get are stand-ins that write down how they were called.
+    const QString bin = m_home->filePath(u"bin"_qs);
+    const QString calls = m_home->filePath(u"calls"_qs);
+    QVERIFY(QDir().mkpath(bin));
+    const QList<std::pair<QString, QByteArray>> tools {
+        { u"id"_qs, "[ \"$1\" = -u ] && { echo 1000; exit 0; }\nexec /usr/bin/id \"$@\"\n" },
+        { u"dpkg-query"_qs, "echo not-installed\n" },
+        { u"apt-get"_qs, "echo \"apt-get $*\" >>\"$CALLS\"\n" },
+        { u"sudo"_qs,
+            "echo \"sudo $*\" >>\"$CALLS\"\n"
+            "case \"$FAKE_SUDO:$*\" in\n"
+            "  allows:\"-n -l \"*) echo /usr/bin/apt-get ;;\n"
+            "  allows:*) shift; exec \"$@\" ;;\n"
+            "  password:*) echo 'sudo: a password is required' >&2; exit 1 ;;\n"
+            "  *) echo \"Sorry, user $(id -un) may not run sudo on $(hostname).\"; exit 1 ;;\n"
+            "esac\n" },
+    };
+    for (const auto &[name, body] : tools) {
+        if (name == u"sudo" && sudo.isEmpty())
+            continue;
+        QFile tool(bin + u'/' + name);
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\n" + body);
+        tool.close();
+        QVERIFY(tool.setPermissions(tool.permissions() | QFile::ExeOwner));
+    }
+    QProcessEnvironment environment = freshUser();
+    environment.insert(u"PATH"_qs, bin + u':' + environment.value(u"PATH"_qs));
+    environment.insert(u"CALLS"_qs, calls);
+    environment.insert(u"FAKE_SUDO"_qs, sudo);
+
+    const Output setup = runScript(script("setup.sh"), { u"run"_qs }, environment);
+    QFile file(calls);
+    const QStringList called = file.open(QIODevice::ReadOnly)
+        ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+        : QStringList();
+    // sudo is asked once whether apt-get may run, never for a password
+    // without a terminal; then it runs apt-get, if it may.
+    const QStringList sudoSeen = called.filter(QRegularExpression(u"^sudo "_qs));
+    QCOMPARE(sudoSeen.size(), sudoCalls.size());
+    for (qsizetype i = 0; i < sudoSeen.size(); ++i)
+        QVERIFY2(sudoSeen[i].startsWith(u"sudo "_qs + sudoCalls[i]), qPrintable(sudoSeen[i]));
+    const QStringList packages = packagesOf(u"run"_qs);
+    if (installs) {
+        QVERIFY2(setup.exitCode == 0, qPrintable(setup.err));
+        QVERIFY(called.contains(
+            u"apt-get -o DPkg::Lock::Timeout=300 -q install -y --no-install-recommends "_qs
+            + packages.join(u' ')));
+        return;
+    }
+    // One short message and one command that an administrator can copy.
+    QCOMPARE(setup.exitCode, 1);
+    QCOMPARE(called.filter(QRegularExpression(u"^apt-get "_qs)), QStringList());
+    QVERIFY2(!setup.err.contains(u"updating"_qs), qPrintable(setup.err));
+    QStringList command;
+    for (const QString &line : setup.err.split(u'\n')) {
+        QVERIFY2(line.size() <= 80, qPrintable(line));
+        if (line.startsWith(u"    "))
+            command << line.trimmed();
+    }
+    QCOMPARE(command.size(), setup.err.count(u"\\\n"_qs) + 1);
+    QString joined = command.join(u' ');
+    joined.remove(u"\\ "_qs);
+    QCOMPARE(joined,
+        u"apt-get update && apt-get install -y --no-install-recommends "_qs + packages.join(u' '));
 }
 
 void TestScripts::screenshotInTheCLocale()

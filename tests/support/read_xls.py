@@ -3,10 +3,26 @@
 prints its first sheet as JSON: the number of rows and columns and every cell
 as [row, column, type, text, xf]. Numbers are written as Python writes them,
 integers without a fraction."""
+import codecs
 import json
 import sys
 
 import xlrd
+
+
+# The file's text is code page 936 as Windows has it: GBK, and 0x80 for "€",
+# a byte that Python's gbk (and cp936) codec refuses. "cp936-euro" reads both.
+def euro(error):
+    if isinstance(error, UnicodeDecodeError) and error.object[error.start] == 0x80:
+        return "\u20ac", error.start + 1
+    raise error
+
+
+codecs.register_error("euro", euro)
+GBK = codecs.lookup("gbk")
+codecs.register(lambda name: codecs.CodecInfo(
+    GBK.encode, lambda data, errors="strict": GBK.decode(data, "euro"), name="cp936-euro")
+    if name == "cp936_euro" else None)
 
 KINDS = {
     xlrd.XL_CELL_EMPTY: "empty",
@@ -24,7 +40,7 @@ def text_of(cell):
 
 
 def main(path):
-    book = xlrd.open_workbook(path, encoding_override="gbk", formatting_info=True)
+    book = xlrd.open_workbook(path, encoding_override="cp936-euro", formatting_info=True)
     sheet = book.sheet_by_index(0)
     cells = []
     for row in range(sheet.nrows):
