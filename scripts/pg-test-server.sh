@@ -141,6 +141,9 @@ system_driver_entry() {
     echo
 }
 
+# The PostgreSQL data source is the one recommended for a shared server:
+# psqlODBC reads through a cursor 5,000 rows at a time (UseDeclareFetch=1)
+# instead of keeping the whole result in its own memory.
 write_odbc_config() {
     local port="$1"
     mkdir -p "$TEST_ENV/odbc" "$ODBC_LOGS"
@@ -171,7 +174,8 @@ BoolsAsChar=0
 TextAsLongVarchar=0
 UnknownsAsLongVarchar=0
 MaxVarcharSize=1000
-UseDeclareFetch=0
+UseDeclareFetch=1
+Fetch=5000
 ConnSettings=SET client_encoding TO 'UTF8'
 CommLog=0
 Debug=0
