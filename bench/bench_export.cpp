@@ -1,7 +1,8 @@
 // Exporting 65,535 realistic entries (the most one worksheet holds) from the
 // catalogue grid to an Excel file, against opening the same rows in the same
-// run, and the growth of the peak resident memory while the export runs.
-// Runs on the offscreen platform with a private SQLite data source.
+// run on the same data source, taking turns, and the growth of the peak
+// resident memory while the export runs. Runs on the offscreen platform with
+// a private SQLite data source.
 
 #include "bench_catalogue.h"
 #include "data/connection.h"
@@ -27,13 +28,16 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using Bench::print;
+using Bench::printSamples;
+using Bench::Samples;
 
 constexpr int RowCount = 65535;
-constexpr int Rounds = 3;
+constexpr int Rounds = 7;
 constexpr QSize gridSize(1302, 377);
 
 // A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
@@ -115,26 +119,35 @@ int main(int argc, char **argv)
         // the ICU data library) for the rest of the run; the second shows what an
         // export itself needs. Each starts from a fresh writer and a new file.
         qint64 growth[2] = {};
-        double exportSeconds = 1e9;
         for (qint64 &g : growth) {
             const qint64 residentBefore = statusKib("VmRSS");
             if (!resetPeak())
                 std::fprintf(stderr, "bench_export: cannot reset the peak resident size\n");
-            exportSeconds = std::min(exportSeconds, exportOnce());
+            exportOnce();
             g = std::max<qint64>(0, statusKib("VmHWM") - residentBefore);
         }
 
-        double openSeconds = 1e9;
+        // The export and the opening take turns, each going first in every other round.
+        Samples exports, opens, ratios;
         for (int round = 0; round < Rounds; ++round) {
-            query.close();
-            openSeconds = std::min(openSeconds, secondsOf([&] { query.open(); }));
-            exportSeconds = std::min(exportSeconds, exportOnce());
+            double e = 0, o = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 0)) {
+                    e = exportOnce();
+                } else {
+                    query.close();
+                    o = secondsOf([&] { query.open(); });
+                }
+            }
+            exports.add(e * 1000);
+            opens.add(o * 1000);
+            ratios.add(e / o);
         }
 
         print(u"export_rows"_qs, query.recordCount(), "rows");
-        print(u"export_ms"_qs, exportSeconds * 1000, "ms");
-        print(u"open_ms"_qs, openSeconds * 1000, "ms");
-        print(u"export_ratio_to_open"_qs, exportSeconds / openSeconds, "x");
+        printSamples(u"export_ms"_qs, exports, "ms");
+        printSamples(u"open_ms"_qs, opens, "ms");
+        printSamples(u"export_ratio_to_open"_qs, ratios, "x");
         print(u"export_rss_growth_kib"_qs, double(growth[1]), "KiB");
         print(u"export_first_rss_growth_kib"_qs, double(growth[0]), "KiB");
         print(u"export_file_kib"_qs, double(QFileInfo(path).size()) / 1024, "KiB");

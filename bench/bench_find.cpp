@@ -32,25 +32,11 @@
 namespace {
 
 using Bench::print;
+using Bench::Samples;
 
 constexpr int rounds = 7;
 // No character of it occurs in the generated rows.
 const QString missing = QStringLiteral("核电站");
-
-struct Figures
-{
-    std::vector<double> values;
-
-    void add(double v) { values.push_back(v); }
-    double median() const
-    {
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    }
-    double min() const { return *std::min_element(values.begin(), values.end()); }
-    double max() const { return *std::max_element(values.begin(), values.end()); }
-};
 
 // One catalogue in its own SQLite file, shown in a grid with the main
 // window's columns, its find dialog and the display texts of every cell.
@@ -173,7 +159,7 @@ int main(int argc, char **argv)
                 dir.filePath(QLatin1String(size.dsn) + QLatin1String(".ini")), window));
         window.show();
 
-        Figures find[2], scan[2], ratio[2], growth;
+        Samples find[2], scan[2], ratio[2], growth;
         for (int round = 0; round < rounds; ++round) {
             double found[2] = {};
             for (int n = 0; n < 2; ++n) {

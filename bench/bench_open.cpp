@@ -1,24 +1,29 @@
-// Opening the result set against a bare SQLFetch/SQLGetData loop over the same
-// query, at 100,000 and at 1,000,000 rows on each driver; the opening in the
-// key's order (as the window's queries ask) against the same without; the peak resident
-// memory of an opening; and the local order on each sortable field against a
-// floor of std::stable_sort over keys prepared beforehand.
+// Opening the result set against two floors over the same query, at 100,000
+// and at 1,000,000 rows on each driver: the naive SQLFetch/SQLGetData loop,
+// and a block-fetch loop that keeps every value in one flat buffer (what an
+// opening must do at least). Then the growth of an opening from 100,000 to
+// 1,000,000 rows and its peak resident memory, each opening in a fresh child
+// process (this program with --peak), so that neither warm caches nor another
+// case's peak count; an opening in the key's order (as the window's queries
+// ask) against the same without an order; and the local order on each
+// sortable field against the faster of std::stable_sort and a counting sort
+// over keys prepared beforehand.
 //
-// The sizes and the two loops take turns in every round, so that a change in
-// the machine's load falls on all of them; figures are medians of the rounds,
-// with their range. The peak memory of each opening is measured in a child
-// process of its own (this program with --peak), so that one case's peak
-// does not hide another's.
+// The cases take turns in every round, so that a change in the machine's load
+// falls on all of them; figures are medians of the rounds, with their range.
 //
 // Uses the test command's PostgreSQL data source when its environment is
-// present (source scripts/test-env.sh), also as a variant with
-// UseDeclareFetch=1 (reading and memory only). The SQLite catalogues are
-// generated once into bench-data/ beside this program and kept for later
-// runs; the PostgreSQL ones stay in the test database while it lives.
+// present (source scripts/test-env.sh), also as variants with the driver's
+// default UseDeclareFetch=0 and with UseDeclareFetch=1 and Fetch of 1,000 to
+// 100,000 rows (a fresh process's reading and memory at 1,000,000 rows only). The SQLite catalogues
+// are generated once into bench-data/ beside this program and kept for later runs; the PostgreSQL
+// ones stay in the test database while it lives.
 //
-// bench_open [--rounds N] [--step-api 0|1]
+// bench_open [--rounds N] [--step-api 0|1] [--targets NAME,...] [--openings-only]
+// (--openings-only: the fresh processes' openings and memory, no floors or sorts)
 
 #include "bench_catalogue.h"
+#include "blockfloor.h"
 #include "data/connection.h"
 #include "data/field.h"
 #include "data/resultset.h"
@@ -35,6 +40,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -47,9 +53,13 @@ using Bench::print;
 using Bench::printSamples;
 using Bench::Samples;
 
-// Part of the generated tables' names: a change of the generator makes new ones.
-constexpr int generatorVersion = 2;
+using Bench::generatorVersion;
 constexpr int sizes[] = { 100000, 1000000 };
+constexpr int largest = 1000000;
+constexpr int declareFetchSizes[] = { 1000, 5000, 20000, 100000 };
+// psqlODBC's own default, the whole result cached in the driver: what the
+// PostgreSQL variants are compared with.
+const QString cachedTarget = QStringLiteral("postgresql_cached");
 const char *const sortFields[]
     = { "Id", "Date_publish", "Date_Valid", "date_invalide", "type1", "type2" };
 
@@ -69,7 +79,8 @@ struct Target
     QString name;
     QString dsn, user, password;
     bool postgres;
-    // A variant of a driver's data source: its reading and memory only.
+    // A variant of a driver's data source: a fresh process's reading and
+    // memory at the largest size only, against the driver's default.
     bool variant = false;
 };
 
@@ -165,28 +176,37 @@ struct Session
     std::unique_ptr<DatabaseConnection> connection;
 };
 
-// The child: one opening, and the growth of the resident set it caused.
+// The child: one opening, its time and the growth of the resident set it caused.
 int peakChild(const Target &t, int rows, const QString &settingsDir)
 {
     Session session(t, settingsDir);
     std::unique_ptr<ResultSet> query = session.query(rows);
     malloc_trim(0);
     const qint64 before = statusBytes("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
     query->open();
+    const qint64 ns = timer.nsecsElapsed();
     const qint64 peak = statusBytes("VmHWM:");
-    std::printf("rows: %d\nbaseline: %lld\npeak: %lld\n", query->recordCount(),
-        static_cast<long long>(before), static_cast<long long>(peak));
+    std::printf("rows: %d\nbaseline: %lld\npeak: %lld\nopen_ns: %lld\n", query->recordCount(),
+        static_cast<long long>(before), static_cast<long long>(peak), static_cast<long long>(ns));
     return 0;
 }
 
-double peakPerRow(const Target &t, int rows)
+struct ChildFigures
+{
+    double openMs = 0;
+    double peakPerRow = 0;
+};
+
+ChildFigures openInChild(const Target &t, int rows)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
         QStringList { QStringLiteral("--peak"), t.name, QString::number(rows) });
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        throw std::runtime_error("the memory child failed");
+        throw std::runtime_error("the opening child failed");
     std::map<QByteArray, qint64> figures;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const qsizetype colon = line.indexOf(':');
@@ -194,12 +214,64 @@ double peakPerRow(const Target &t, int rows)
             figures[line.left(colon)] = line.mid(colon + 1).trimmed().toLongLong();
     }
     if (figures["rows"] != rows)
-        throw std::runtime_error("the memory child read another number of rows");
-    return double(figures["peak"] - figures["baseline"]) / double(rows);
+        throw std::runtime_error("the opening child read another number of rows");
+    return { double(figures["open_ns"]) / 1e6,
+        double(figures["peak"] - figures["baseline"]) / double(rows) };
 }
 
-// The floor: the same order by std::stable_sort over keys prepared beforehand,
-// one per row: NULLs last, descending, equal keys in the delivered order.
+// The sizes a target's children open.
+std::vector<int> childSizes(const Target &t)
+{
+    if (t.variant)
+        return { largest };
+    return std::vector<int>(std::begin(sizes), std::end(sizes));
+}
+
+// Every target's openings in fresh processes, all taking turns in each round.
+void runChildren(const std::vector<Target> &targets, int rounds)
+{
+    std::map<QString, std::map<int, Samples>> times, peaks;
+    std::map<QString, Samples> growth, toCached;
+    for (int round = 0; round < rounds; ++round) {
+        std::map<QString, std::map<int, double>> thisRound;
+        for (const Target &t : targets)
+            for (const int rows : childSizes(t)) {
+                const ChildFigures f = openInChild(t, rows);
+                times[t.name][rows].add(f.openMs);
+                peaks[t.name][rows].add(f.peakPerRow);
+                thisRound[t.name][rows] = f.openMs;
+            }
+        for (const Target &t : targets) {
+            if (!t.variant)
+                growth[t.name].add(thisRound[t.name][largest] / thisRound[t.name][sizes[0]]);
+            if (t.postgres && t.name != cachedTarget && thisRound.count(cachedTarget))
+                toCached[t.name].add(thisRound[t.name][largest] / thisRound[cachedTarget][largest]);
+        }
+    }
+    for (const Target &t : targets) {
+        for (const int rows : childSizes(t)) {
+            const QString suffix = QStringLiteral("%1_%2").arg(sizeName(rows), t.name);
+            printSamples(QStringLiteral("open_child_") + suffix, times[t.name][rows], "ms");
+            print(QStringLiteral("peak_rss_per_row_") + suffix, peaks[t.name][rows].median(),
+                "bytes");
+        }
+        print(QStringLiteral("peak_rss_per_row_%1").arg(t.name), peaks[t.name][largest].median(),
+            "bytes");
+        if (!t.variant) {
+            // The ratio of the medians, with the range of the rounds' ratios.
+            const QString name = QStringLiteral("open_ratio_1m_to_100k_%1").arg(t.name);
+            print(name, times[t.name][largest].median() / times[t.name][sizes[0]].median(), "x");
+            print(name + QStringLiteral("_min"), growth[t.name].min(), "x");
+            print(name + QStringLiteral("_max"), growth[t.name].max(), "x");
+        }
+        if (toCached.count(t.name))
+            printSamples(
+                QStringLiteral("open_ratio_to_cached_%1").arg(t.name), toCached[t.name], "x");
+    }
+}
+
+// The floor: the same order over keys prepared beforehand, one per row: NULLs
+// last, descending, equal keys in the delivered order.
 struct FloorKey
 {
     qint64 key;
@@ -241,7 +313,7 @@ std::vector<FloorKey> floorKeys(const ResultSet &query, const Field &field)
     return keys;
 }
 
-double floorSort(std::vector<FloorKey> keys)
+double stableSortFloor(std::vector<FloorKey> keys)
 {
     QElapsedTimer timer;
     timer.start();
@@ -253,44 +325,54 @@ double floorSort(std::vector<FloorKey> keys)
     return seconds(timer);
 }
 
-struct SortFigures
+// Keys no wider than this range are counted; wider ones have only the comparison sort.
+constexpr qint64 countableRange = 1 << 24;
+
+bool countable(const std::vector<FloorKey> &keys)
 {
-    std::map<int, Samples> sort; // by size
-    Samples floor; // at the largest size
-};
+    qint64 low = 0, high = -1;
+    for (const FloorKey &k : keys)
+        if (!k.null) {
+            low = high < low ? k.key : std::min(low, k.key);
+            high = std::max(high, k.key);
+        }
+    return high - low < countableRange;
+}
+
+// A counting sort: one pass to count the keys, one to place the rows.
+double countingSortFloor(const std::vector<FloorKey> &keys, std::vector<quint32> &order)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+    for (const FloorKey &k : keys)
+        if (!k.null) {
+            low = std::min(low, k.key);
+            high = std::max(high, k.key);
+        }
+    const size_t range = high < low ? 0 : size_t(high - low + 1);
+    // Slot 0 for the highest key ... slot range - 1 for the lowest, then NULLs.
+    std::vector<quint32> start(range + 2, 0);
+    for (const FloorKey &k : keys)
+        ++start[k.null ? range + 1 : size_t(high - k.key) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    order.resize(keys.size());
+    for (const FloorKey &k : keys)
+        order[start[k.null ? range : size_t(high - k.key)]++] = k.row;
+    return seconds(timer);
+}
 
 void run(const Target &t, const QString &settingsDir, int rounds,
     std::map<QString, std::map<QString, double>> &sortRatios)
 {
-    {
-        SqlSession c;
-        c.connect(t.dsn, t.user, t.password);
-        for (const int rows : sizes)
-            ensureCatalogue(c, t, rows);
-    }
-
-    for (const int rows : sizes) {
-        const double perRow = peakPerRow(t, rows);
-        print(
-            QStringLiteral("peak_rss_per_row_%1_%2").arg(sizeName(rows), t.name), perRow, "bytes");
-        if (rows == sizes[std::size(sizes) - 1])
-            print(QStringLiteral("peak_rss_per_row_%1").arg(t.name), perRow, "bytes");
-    }
-
     SqlSession bare;
     bare.connect(t.dsn, t.user, t.password);
+    BlockFloor block(t.dsn, t.user, t.password);
     Session session(t, settingsDir);
     std::map<int, std::unique_ptr<ResultSet>> queries, keyOrdered;
-    std::map<int, Samples> bareTimes, openTimes, ratios, keyOrderRatios;
+    std::map<int, Samples> bareTimes, blockTimes, openTimes, ratios, blockRatios, keyOrderRatios;
     std::map<int, qint64> textBytes;
-    for (const int rows : sizes) {
-        queries[rows] = session.query(rows);
-        keyOrdered[rows] = session.query(rows, true);
-        // Warms the caches of the database, the driver and the allocator.
-        queries[rows]->open();
-        queries[rows]->close();
-        bareLoop(bare, tableName(rows), textBytes[rows]);
-    }
     const auto timedOpen = [](ResultSet &query, int rows) {
         QElapsedTimer timer;
         timer.start();
@@ -302,29 +384,51 @@ void run(const Target &t, const QString &settingsDir, int rounds,
         malloc_trim(0);
         return taken;
     };
+    for (const int rows : sizes) {
+        queries[rows] = session.query(rows);
+        keyOrdered[rows] = session.query(rows, true);
+        // Warms the caches of the database, the driver and the allocator.
+        queries[rows]->open();
+        queries[rows]->close();
+        malloc_trim(0);
+        bareLoop(bare, tableName(rows), textBytes[rows]);
+        block.read(tableName(rows));
+    }
     for (int round = 0; round < rounds; ++round) {
         for (const int rows : sizes) {
-            double b = 0, o = 0, k = 0;
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn == 0) == (round % 2 == 0)) {
+            ResultSet &query = *queries[rows];
+            double b = 0, f = 0, o = 0;
+            // Each of the three goes first, second and last in turn.
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((turn + round) % 3) {
+                case 0:
                     b = bareLoop(bare, tableName(rows), textBytes[rows]);
-                } else {
-                    o = timedOpen(*queries[rows], rows);
+                    break;
+                case 1: {
+                    const BlockFloor::Result r = block.read(tableName(rows));
+                    if (r.rows != rows)
+                        throw std::runtime_error("the block floor read another number of rows");
+                    f = r.seconds;
+                    malloc_trim(0);
+                    break;
+                }
+                default:
+                    o = timedOpen(query, rows);
+                    break;
                 }
             }
             // The key's order against the storage order, in turns of their own.
-            if (!t.variant) {
-                const bool keyFirst = round % 2 == 0;
-                if (keyFirst)
-                    k = timedOpen(*keyOrdered[rows], rows);
-                const double unordered = timedOpen(*queries[rows], rows);
-                if (!keyFirst)
-                    k = timedOpen(*keyOrdered[rows], rows);
-                keyOrderRatios[rows].add(k / unordered);
-            }
+            const bool keyFirst = round % 2 == 0;
+            double k = keyFirst ? timedOpen(*keyOrdered[rows], rows) : 0;
+            const double unordered = timedOpen(query, rows);
+            if (!keyFirst)
+                k = timedOpen(*keyOrdered[rows], rows);
+            keyOrderRatios[rows].add(k / unordered);
             bareTimes[rows].add(b * 1000);
+            blockTimes[rows].add(f * 1000);
             openTimes[rows].add(o * 1000);
             ratios[rows].add(o / b);
+            blockRatios[rows].add(o / f);
         }
     }
 
@@ -332,108 +436,76 @@ void run(const Target &t, const QString &settingsDir, int rounds,
     for (const int rows : sizes) {
         const QString suffix = QStringLiteral("%1_%2").arg(sizeName(rows), t.name);
         printSamples(QStringLiteral("bare_loop_") + suffix, bareTimes[rows], "ms");
+        printSamples(QStringLiteral("block_floor_") + suffix, blockTimes[rows], "ms");
         printSamples(QStringLiteral("open_") + suffix, openTimes[rows], "ms");
         printSamples(QStringLiteral("open_ratio_") + suffix, ratios[rows], "x");
-        if (!t.variant)
-            printSamples(
-                QStringLiteral("open_key_order_ratio_") + suffix, keyOrderRatios[rows], "x");
+        printSamples(QStringLiteral("open_ratio_to_block_floor_") + suffix, blockRatios[rows], "x");
+        printSamples(QStringLiteral("open_key_order_ratio_") + suffix, keyOrderRatios[rows], "x");
         worstRatio = std::max(worstRatio, ratios[rows].median());
     }
     const double textPerRow = double(textBytes[sizes[0]]) / double(sizes[0]);
     print(QStringLiteral("open_ratio_%1").arg(t.name), worstRatio, "x");
-    print(QStringLiteral("open_ratio_1m_to_100k_%1").arg(t.name),
-        openTimes[1000000].median() / openTimes[100000].median(), "x");
     print(QStringLiteral("text_bytes_per_row_%1").arg(t.name), textPerRow, "bytes");
     print(QStringLiteral("peak_rss_budget_per_row_%1").arg(t.name), 2 * textPerRow + 200, "bytes");
 
-    if (t.variant)
-        return;
-
-    // Sorting: each size open at its turn, every field sorted descending.
-    std::map<QString, SortFigures> sorts;
-    // A sort of 100,000 rows takes a few milliseconds: more turns for a steady median.
-    auto sortRepetitions = [](int rows) { return rows < 1000000 ? 21 : 7; };
-    for (const int rows : sizes) {
-        ResultSet &query = *queries[rows];
-        query.open();
-        for (const char *name : sortFields) {
-            const QString field = QLatin1String(name);
-            SortFigures &figures = sorts[field];
-            if (rows == sizes[std::size(sizes) - 1]) {
-                query.setSort(QString());
-                const std::vector<FloorKey> keys = floorKeys(query, *query.fieldByName(field));
-                for (int i = 0; i < sortRepetitions(rows); ++i)
-                    figures.floor.add(floorSort(keys) * 1000);
-            }
-            for (int i = 0; i < sortRepetitions(rows); ++i) {
-                query.setSort(QString());
-                QElapsedTimer timer;
-                timer.start();
-                query.setSort(QStringLiteral("[%1] DESC").arg(field));
-                figures.sort[rows].add(seconds(timer) * 1000);
-            }
-        }
-        query.close();
-    }
+    // Sorting at the largest size, every field descending; the program's
+    // sorts and the floors' take turns.
+    constexpr int sortRepetitions = 7;
+    ResultSet &query = *queries[largest];
+    query.open();
     for (const char *name : sortFields) {
         const QString field = QLatin1String(name);
-        const SortFigures &figures = sorts[field];
-        for (const int rows : sizes)
-            printSamples(QStringLiteral("sort_%1_%2_%3").arg(field, sizeName(rows), t.name),
-                figures.sort.at(rows), "ms");
-        printSamples(QStringLiteral("sort_floor_%1_1m_%2").arg(field, t.name), figures.floor, "ms");
-        const double growth = figures.sort.at(1000000).median() / figures.sort.at(100000).median();
-        const double toFloor = figures.sort.at(1000000).median() / figures.floor.median();
-        print(QStringLiteral("sort_ratio_1m_to_100k_%1_%2").arg(field, t.name), growth, "x");
+        query.setSort(QString());
+        const std::vector<FloorKey> keys = floorKeys(query, *query.fieldByName(field));
+        const bool counted = countable(keys);
+        Samples sort, stable, counting;
+        std::vector<quint32> order;
+        for (int i = 0; i < sortRepetitions; ++i) {
+            stable.add(stableSortFloor(keys) * 1000);
+            if (counted)
+                counting.add(countingSortFloor(keys, order) * 1000);
+            query.setSort(QString());
+            QElapsedTimer timer;
+            timer.start();
+            query.setSort(QStringLiteral("[%1] DESC").arg(field));
+            sort.add(seconds(timer) * 1000);
+        }
+        const double floor
+            = counted ? std::min(stable.median(), counting.median()) : stable.median();
+        const QString suffix = QStringLiteral("%1_1m_%2").arg(field, t.name);
+        printSamples(QStringLiteral("sort_") + suffix, sort, "ms");
+        printSamples(QStringLiteral("sort_floor_stable_") + suffix, stable, "ms");
+        if (counted)
+            printSamples(QStringLiteral("sort_floor_counting_") + suffix, counting, "ms");
+        print(QStringLiteral("sort_floor_") + suffix, floor, "ms");
+        const double toFloor = sort.median() / floor;
         print(QStringLiteral("sort_ratio_to_floor_%1_%2").arg(field, t.name), toFloor, "x");
-        sortRatios[QStringLiteral("sort_ratio_1m_to_100k_") + field][t.name] = growth;
         sortRatios[QStringLiteral("sort_ratio_to_floor_") + field][t.name] = toFloor;
     }
-}
-
-// The data source's section of an ini text, without its name line.
-QByteArray sectionOf(const QByteArray &ini, const QString &name)
-{
-    QByteArray section;
-    bool inside = false;
-    for (const QByteArray &line : ini.split('\n')) {
-        if (line.startsWith('['))
-            inside = line.trimmed() == '[' + name.toUtf8() + ']';
-        else if (inside)
-            section += line + '\n';
-    }
-    return section;
+    query.close();
 }
 
 // The test command's configuration with the benchmark's data sources added:
 // the SQLite catalogues, and the PostgreSQL one again with the driver's
-// cursor fetching 1,000 rows at a time instead of caching the whole result.
+// default of caching the whole result, and with its cursor fetching N rows at
+// a time.
 void writeOdbcIni(const QString &file, const QString &database, bool stepApi)
 {
-    QByteArray text;
-    if (qEnvironmentVariableIsSet("ODBCINI")) {
-        QFile existing(qEnvironmentVariable("ODBCINI"));
-        if (existing.open(QIODevice::ReadOnly))
-            text = existing.readAll() + '\n';
-    }
+    QByteArray text = Bench::currentOdbcIni();
     text += QStringLiteral("[TorvennaBenchSQLite]\nDriver=SQLite3\nDatabase=%1\nNoCreat=0\n")
                 .arg(database)
                 .toUtf8();
     if (stepApi)
         text += "StepAPI=1\n";
     if (qEnvironmentVariableIsSet("TORVENNA_TEST_PG_DSN")) {
-        QByteArray pg = sectionOf(text, qEnvironmentVariable("TORVENNA_TEST_PG_DSN"));
-        QByteArray declareFetch;
-        for (const QByteArray &line : pg.split('\n'))
-            if (!line.trimmed().isEmpty() && !line.startsWith("UseDeclareFetch")
-                && !line.startsWith("Fetch"))
-                declareFetch += line + '\n';
-        text += "\n[TorvennaBenchPGDeclareFetch]\n" + declareFetch
-            + "UseDeclareFetch=1\nFetch=1000\n";
+        const QByteArray pg = Bench::sectionOf(
+            text, qEnvironmentVariable("TORVENNA_TEST_PG_DSN"), { "UseDeclareFetch", "Fetch" });
+        text += "\n[TorvennaBenchPGCached]\n" + pg + "UseDeclareFetch=0\n";
+        for (const int fetch : declareFetchSizes)
+            text += QStringLiteral("\n[TorvennaBenchPGFetch%1]\n").arg(fetch).toUtf8() + pg
+                + QStringLiteral("UseDeclareFetch=1\nFetch=%1\n").arg(fetch).toUtf8();
     }
-    QFile ini(file);
-    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
-        throw std::runtime_error("cannot write the ODBC configuration");
+    Bench::useOdbcIni(file, text);
 }
 
 } // namespace
@@ -445,12 +517,18 @@ int main(int argc, char **argv)
     int rounds = 5;
     bool stepApi = true;
     QString peakTarget;
+    QStringList only;
+    bool openingsOnly = false;
     int peakRows = 0;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--rounds" && i + 1 < args.size())
             rounds = std::max(1, args[++i].toInt());
         else if (args[i] == u"--step-api" && i + 1 < args.size())
             stepApi = args[++i] != u"0";
+        else if (args[i] == u"--targets" && i + 1 < args.size())
+            only = args[++i].split(u',');
+        else if (args[i] == u"--openings-only")
+            openingsOnly = true;
         else if (args[i] == u"--peak" && i + 2 < args.size()) {
             peakTarget = args[++i];
             peakRows = args[++i].toInt();
@@ -468,7 +546,6 @@ int main(int argc, char **argv)
             const QString ini = dir.filePath(QStringLiteral("odbc.ini"));
             writeOdbcIni(ini,
                 QStringLiteral("%1/catalogue-g%2.db").arg(dataDir).arg(generatorVersion), stepApi);
-            qputenv("ODBCINI", QFile::encodeName(ini));
         }
         targets.push_back({ QStringLiteral("sqlite"), QStringLiteral("TorvennaBenchSQLite"),
             QString(), QString(), false });
@@ -477,8 +554,12 @@ int main(int argc, char **argv)
             const QString password = qEnvironmentVariable("TORVENNA_TEST_PG_PASSWORD");
             targets.push_back({ QStringLiteral("postgresql"),
                 qEnvironmentVariable("TORVENNA_TEST_PG_DSN"), user, password, true });
-            targets.push_back({ QStringLiteral("postgresql_declare_fetch"),
-                QStringLiteral("TorvennaBenchPGDeclareFetch"), user, password, true, true });
+            targets.push_back({ cachedTarget, QStringLiteral("TorvennaBenchPGCached"), user,
+                password, true, true });
+            for (const int fetch : declareFetchSizes)
+                targets.push_back({ QStringLiteral("postgresql_declare_fetch_%1").arg(fetch),
+                    QStringLiteral("TorvennaBenchPGFetch%1").arg(fetch), user, password, true,
+                    true });
         }
 
         if (!peakTarget.isEmpty()) {
@@ -487,10 +568,28 @@ int main(int argc, char **argv)
                     return peakChild(t, peakRows, settingsDir);
             return 1;
         }
+        if (!only.isEmpty()) {
+            // PostgreSQL's cases are measured against the driver's default.
+            const bool postgres = std::any_of(only.begin(), only.end(),
+                [](const QString &n) { return n.startsWith(u"postgresql"); });
+            std::erase_if(targets, [&](const Target &t) {
+                return !only.contains(t.name) && !(postgres && t.name == cachedTarget);
+            });
+        }
 
+        for (const Target &t : targets) {
+            if (t.variant)
+                continue;
+            SqlSession c;
+            c.connect(t.dsn, t.user, t.password);
+            for (const int rows : sizes)
+                ensureCatalogue(c, t, rows);
+        }
+        runChildren(targets, rounds);
         std::map<QString, std::map<QString, double>> sortRatios;
         for (const Target &t : targets)
-            run(t, settingsDir, rounds, sortRatios);
+            if (!t.variant && !openingsOnly)
+                run(t, settingsDir, rounds, sortRatios);
         // Without a driver's name: the worse of the drivers.
         for (const auto &[name, byTarget] : sortRatios) {
             double worst = 0;

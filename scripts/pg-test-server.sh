@@ -151,20 +151,9 @@ system_driver_entry() {
     echo
 }
 
-# The options of the tests' PostgreSQL data sources, as the README gives them.
-pg_dsn_options() {
-    cat <<EOF
-BoolsAsChar=0
-TextAsLongVarchar=0
-UnknownsAsLongVarchar=0
-MaxVarcharSize=1000
-UseDeclareFetch=0
-ConnSettings=SET client_encoding TO 'UTF8'
-CommLog=0
-Debug=0
-EOF
-}
-
+# The PostgreSQL data source is the one recommended for a shared server:
+# psqlODBC reads through a cursor 5,000 rows at a time (UseDeclareFetch=1)
+# instead of keeping the whole result in its own memory.
 write_odbc_config() {
     local port="$1"
     mkdir -p "$TEST_ENV/odbc" "$ODBC_LOGS"
@@ -191,8 +180,16 @@ Driver=PostgreSQL ANSI
 Servername=127.0.0.1
 Port=$port
 Database=torvenna
+BoolsAsChar=0
+TextAsLongVarchar=0
+UnknownsAsLongVarchar=0
+MaxVarcharSize=1000
+UseDeclareFetch=1
+Fetch=5000
+ConnSettings=SET client_encoding TO 'UTF8'
+CommLog=0
+Debug=0
 EOF
-    pg_dsn_options >>"$TEST_ENV/odbc.ini"
 }
 
 start_server() {

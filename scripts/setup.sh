@@ -46,6 +46,9 @@ TEST_PACKAGES=(
     lintian desktop-file-utils appstream
     shellcheck clang-format
 )
+# The window benchmark (bench/bench_window): the X client libraries it watches
+# the program's windows and types with.
+BENCH_PACKAGES=(libxcb1-dev libxcb-damage0-dev libxcb-xtest0-dev)
 
 packages_of() {
     case "$1" in
@@ -54,7 +57,7 @@ packages_of() {
         package) printf '%s\n' "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" ;;
         test)
             printf '%s\n' "${RUN_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}" \
-                "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+                "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
             ;;
         develop) packages_of test ;;
         *) return 1 ;;

@@ -136,6 +136,8 @@ void ResultSet::readRows(odbc::Statement &statement, const std::vector<ColumnDes
             emit readingProgress(int(m_delivered.size()));
         }
     }
+    // The blocks of the rows before, where these did not need them all.
+    m_store.releaseSpareBlocks();
     emit readingProgress(int(m_delivered.size()));
 }
 

@@ -56,6 +56,7 @@ public:
     const QString &updateTable() const { return m_updateTable; }
 
     void open();
+    // Keeps the rows' memory for the next opening, which reads into it.
     void close();
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }

@@ -2,8 +2,10 @@
 
 #include "odbc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
@@ -174,10 +176,21 @@ void RowStore::reset(std::vector<CellKind> kinds)
         m_typed[c].width = widthOf(m_kinds[c]);
     m_rows.clear();
     m_rows.shrink_to_fit();
+    // Newest last, so that the largest are taken first from the back.
+    for (size_t i = 0; i < m_blocks.size(); ++i)
+        m_spare.emplace_back(m_blockSizes[i], std::move(m_blocks[i]));
     m_blocks.clear();
+    m_blockSizes.clear();
+    m_ownBlocks.clear();
     m_free = nullptr;
     m_freeSize = 0;
     m_nextBlockSize = firstBlockSize;
+}
+
+void RowStore::releaseSpareBlocks()
+{
+    m_spare.clear();
+    m_spare.shrink_to_fit();
 }
 
 char *RowStore::allocate(size_t size)
@@ -185,10 +198,18 @@ char *RowStore::allocate(size_t size)
     if (size > m_freeSize) {
         if (size > m_nextBlockSize / 4) {
             // A large row gets a block of its own; the current block goes on.
-            m_blocks.emplace_back(newBlock(size));
-            return m_blocks.back().get();
+            m_ownBlocks.emplace_back(newBlock(size));
+            return m_ownBlocks.back().get();
         }
-        m_blocks.emplace_back(newBlock(m_nextBlockSize));
+        const auto spare = std::find_if(m_spare.rbegin(), m_spare.rend(),
+            [&](const std::pair<size_t, Block> &b) { return b.first == m_nextBlockSize; });
+        if (spare != m_spare.rend()) {
+            m_blocks.push_back(std::move(spare->second));
+            m_spare.erase(std::next(spare).base());
+        } else {
+            m_blocks.emplace_back(newBlock(m_nextBlockSize));
+        }
+        m_blockSizes.push_back(m_nextBlockSize);
         m_free = m_blocks.back().get();
         m_freeSize = m_nextBlockSize;
         m_nextBlockSize = std::min(m_nextBlockSize * 2, largestBlockSize);

@@ -38,8 +38,12 @@ public:
     RowStore(const RowStore &) = delete;
     RowStore &operator=(const RowStore &) = delete;
 
-    // Drops every row; the columns are kept as kinds says.
+    // Drops every row; the columns are kept as kinds says. The rows' blocks
+    // are kept for the rows appended next, so that a reopening writes into
+    // memory already mapped rather than into fresh pages the system must clear.
     void reset(std::vector<CellKind> kinds);
+    // Frees the blocks that reset kept and the rows since have not taken.
+    void releaseSpareBlocks();
     int columnCount() const { return int(m_kinds.size()); }
     CellKind kind(int column) const { return m_kinds[size_t(column)]; }
 
@@ -103,7 +107,14 @@ private:
     {
         void operator()(char *block) const;
     };
-    std::vector<std::unique_ptr<char[], FreeBlock>> m_blocks;
+    using Block = std::unique_ptr<char[], FreeBlock>;
+    // The blocks of the regular sizes, in the order they were taken; a row
+    // too large for them has a block of its own among m_ownBlocks.
+    std::vector<Block> m_blocks;
+    std::vector<size_t> m_blockSizes;
+    std::vector<Block> m_ownBlocks;
+    // Blocks of the rows before the last reset, by size, for the next rows.
+    std::vector<std::pair<size_t, Block>> m_spare;
     char *m_free = nullptr;
     size_t m_freeSize = 0;
     size_t m_nextBlockSize = 0;

@@ -192,6 +192,16 @@ void TestDataLogic::storeKeepsARowWhileItIsReplaced()
     store.reset({ CellKind::Text });
     QVERIFY(!store.contains(0));
     QCOMPARE(store.columnCount(), 1);
+
+    // Refilled into the blocks of the rows before and beyond them, with a
+    // row too large for a block among them: nothing of the old rows shows.
+    const QByteArray large(200000, 'x');
+    for (int i = 0; i < 2 * rows; ++i)
+        store.append({ i == rows ? large : QByteArray("again ") + QByteArray::number(i) });
+    store.releaseSpareBlocks();
+    for (const int i : { 0, 100, rows - 1, rows + 1, 2 * rows - 1 })
+        QCOMPARE(store.text(RowStore::RowId(i), 0), QByteArray("again ") + QByteArray::number(i));
+    QCOMPARE(store.text(RowStore::RowId(rows), 0), large);
 }
 
 void TestDataLogic::storedDateKeyReadsAsStoredDate_data()
