@@ -89,6 +89,14 @@ void GridView::keyReleaseEvent(QKeyEvent *event)
 
 void GridView::mousePressEvent(QMouseEvent *event)
 {
+    // The press gave the grid the focus, unless the editor that had it could
+    // not write its value: that editor took the focus back and showed why,
+    // and the press stops there instead of trying the same write again.
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this && focus->window() == window()) {
+        event->accept();
+        return;
+    }
     m_grid.mousePressed(event);
 }
 
