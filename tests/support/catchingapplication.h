@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 // A QApplication that, like the program's own, keeps going when a handler
 // throws; it records the messages instead of showing error boxes. With
@@ -25,11 +26,10 @@ public:
             QWidget *active = activeWindow();
             QMessageBox box(QMessageBox::Critical, QString(), errors.last(), QMessageBox::Ok);
             box.exec();
-            // The window manager's part: the window below the box is active again.
-            if (active) {
-                active->activateWindow();
-                (void)QTest::qWaitForWindowActive(active);
-            }
+            // The window manager's part: the window below the box becomes
+            // active again, later, as on X.
+            if (active)
+                QTimer::singleShot(0, active, [active] { active->activateWindow(); });
         }
     }
 

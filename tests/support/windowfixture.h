@@ -206,8 +206,9 @@ struct WindowFixture
                 QVERIFY2(button, qPrintable(arg));
                 QVERIFY2(button->isEnabled(), qPrintable(arg));
                 QTest::mouseClick(button, Qt::LeftButton);
-                // The navigator never takes the focus.
-                QCOMPARE(QApplication::focusWidget(), focused);
+                // The navigator never takes the focus (an error box in between
+                // gives the activation back later).
+                QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), focused, 1000);
             } else if (input.startsWith(u"grid:")) {
                 QWidget *cells = grid()->cellArea();
                 const QPoint at = cells->mapTo(window.get(), cellCentre(arg.toInt(), u"title"_qs));
