@@ -89,6 +89,16 @@ void GridView::keyReleaseEvent(QKeyEvent *event)
 
 void GridView::mousePressEvent(QMouseEvent *event)
 {
+    // The press made the grid the window's focus, unless the editor that had
+    // it could not write its value: that editor took the focus back and showed
+    // why, and the press stops there instead of trying the same write again.
+    // The window's own focus child, since the window may not be active again
+    // yet when the error box has closed.
+    const QWidget *focus = window()->focusWidget();
+    if (focus && focus != this) {
+        event->accept();
+        return;
+    }
     m_grid.mousePressed(event);
 }
 

@@ -13,6 +13,7 @@
 #include "dbwidgets/dbnavigator.h"
 #include "laws/laws.h"
 #include "laws/windowfont.h"
+#include "modalwatch.h"
 #include "passwordquery/passwordmessages.h"
 #include "testrows.h"
 #include "testsupport.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -492,22 +494,32 @@ void TestEditMode::refusedPostKeepsTheTypedValues()
 
 void TestEditMode::invalidDateStopsThePost_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::newRow("Post") << u"Post"_qs;
-    QTest::newRow("Next") << u"Next"_qs;
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("Post") << u"nav:Post"_qs;
+    QTest::newRow("Next") << u"nav:Next"_qs;
+    // The editor refuses the focus, and the press stops with its one message.
+    QTest::newRow("a click on another line") << u"grid:1"_qs;
 }
 
 void TestEditMode::invalidDateStopsThePost()
 {
-    QFETCH(QString, button);
+    QFETCH(QString, leave);
 
     unlock();
     const QList<QStringList> rows = m_f->storedRows();
     m_f->perform(u"DBEdit1"_qs, { u"click"_qs, u"key:End"_qs, u"type:改"_qs });
-    m_f->perform(
-        u"DBEdit4"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:xx"_qs, u"nav:"_qs + button });
+    {
+        // Boxes with their own event loop, as the program shows them.
+        ModalWatch boxes;
+        CatchingApplication::instance()->showsBoxes = true;
+        const auto noBoxes
+            = qScopeGuard([] { CatchingApplication::instance()->showsBoxes = false; });
+        m_f->perform(u"DBEdit4"_qs, { u"click"_qs, u"key:Ctrl+A"_qs, u"type:xx"_qs, leave });
+        QCOMPARE(boxes.boxTexts(), QStringList { u"'xx' is not a valid date"_qs });
+    }
 
     QCOMPARE(CatchingApplication::takeErrors(), QStringList { u"'xx' is not a valid date"_qs });
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), m_f->edit("DBEdit4"), 1000);
     // Neither the post nor the move happened.
     QCOMPARE(state(), State::Edit);
     QCOMPARE(shownTitle(), title1 + u"改"_qs);

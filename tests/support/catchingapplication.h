@@ -4,11 +4,16 @@
 #include "ui/guarded.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 // A QApplication that, like the program's own, keeps going when a handler
-// throws; it records the messages instead of showing error boxes.
+// throws; it records the messages instead of showing error boxes. With
+// showsBoxes it also shows each in a modal box, whose own event loop runs
+// what the failing handler queued, as the program's error box does (a
+// ModalWatch closes them).
 class CatchingApplication : public QApplication, public FailureSink
 {
 public:
@@ -17,6 +22,15 @@ public:
     void handleException(std::exception_ptr failure) override
     {
         errors << TestSupport::failureText(failure);
+        if (showsBoxes) {
+            QWidget *active = activeWindow();
+            QMessageBox box(QMessageBox::Critical, QString(), errors.last(), QMessageBox::Ok);
+            box.exec();
+            // The window manager's part: the window below the box becomes
+            // active again, later, as on X.
+            if (active)
+                QTimer::singleShot(0, active, [active] { active->activateWindow(); });
+        }
     }
 
     bool notify(QObject *receiver, QEvent *event) override
@@ -38,6 +52,7 @@ public:
     }
 
     QStringList errors;
+    bool showsBoxes = false;
 };
 
 // QTEST_MAIN with the catching application.

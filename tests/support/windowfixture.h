@@ -153,6 +153,7 @@ struct WindowFixture
     //   ime:TEXT         text committed by an input method
     //   choose:N         the combo box's list opened and entry N taken
     //   nav:BUTTON       a click on the navigator's button (Post, Next ...)
+    //   grid:LINE        a click through the window on the grid's line LINE
     void perform(const QString &editor, const QStringList &inputs)
     {
         QWidget *target = child(editor);
@@ -205,8 +206,13 @@ struct WindowFixture
                 QVERIFY2(button, qPrintable(arg));
                 QVERIFY2(button->isEnabled(), qPrintable(arg));
                 QTest::mouseClick(button, Qt::LeftButton);
-                // The navigator never takes the focus.
-                QCOMPARE(QApplication::focusWidget(), focused);
+                // The navigator never takes the focus (an error box in between
+                // gives the activation back later).
+                QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), focused, 1000);
+            } else if (input.startsWith(u"grid:")) {
+                QWidget *cells = grid()->cellArea();
+                const QPoint at = cells->mapTo(window.get(), cellCentre(arg.toInt(), u"title"_qs));
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
             } else {
                 QFAIL(qPrintable(u"unknown input "_qs + input));
             }
