@@ -4,9 +4,10 @@
 // opening must do at least). Then the growth of an opening from 100,000 to
 // 1,000,000 rows and its peak resident memory, each opening in a fresh child
 // process (this program with --peak), so that neither warm caches nor another
-// case's peak count; and the local order on each sortable field against the
-// faster of std::stable_sort and a counting sort over keys prepared
-// beforehand.
+// case's peak count; an opening in the key's order (as the window's queries
+// ask) against the same without an order; and the local order on each
+// sortable field against the faster of std::stable_sort and a counting sort
+// over keys prepared beforehand.
 //
 // The cases take turns in every round, so that a change in the machine's load
 // falls on all of them; figures are medians of the rounds, with their range.
@@ -160,11 +161,13 @@ struct Session
         connection->open();
     }
 
-    std::unique_ptr<ResultSet> query(int rows)
+    // keyOrder: as the window's queries ask, in the order of the key.
+    std::unique_ptr<ResultSet> query(int rows, bool keyOrder = false)
     {
         auto q = std::make_unique<ResultSet>(*connection);
         q->setObjectName(QStringLiteral("ADOQuery1"));
-        q->setSql(QStringLiteral("select * from ") + tableName(rows));
+        q->setSql(QStringLiteral("select * from ") + tableName(rows)
+            + (keyOrder ? QStringLiteral(" order by Id") : QString()));
         q->setUpdateTable(tableName(rows));
         return q;
     }
@@ -367,11 +370,23 @@ void run(const Target &t, const QString &settingsDir, int rounds,
     bare.connect(t.dsn, t.user, t.password);
     BlockFloor block(t.dsn, t.user, t.password);
     Session session(t, settingsDir);
-    std::map<int, std::unique_ptr<ResultSet>> queries;
-    std::map<int, Samples> bareTimes, blockTimes, openTimes, ratios, blockRatios;
+    std::map<int, std::unique_ptr<ResultSet>> queries, keyOrdered;
+    std::map<int, Samples> bareTimes, blockTimes, openTimes, ratios, blockRatios, keyOrderRatios;
     std::map<int, qint64> textBytes;
+    const auto timedOpen = [](ResultSet &query, int rows) {
+        QElapsedTimer timer;
+        timer.start();
+        query.open();
+        const double taken = seconds(timer);
+        if (query.recordCount() != rows)
+            throw std::runtime_error("the result set read another number of rows");
+        query.close();
+        malloc_trim(0);
+        return taken;
+    };
     for (const int rows : sizes) {
         queries[rows] = session.query(rows);
+        keyOrdered[rows] = session.query(rows, true);
         // Warms the caches of the database, the driver and the allocator.
         queries[rows]->open();
         queries[rows]->close();
@@ -397,19 +412,18 @@ void run(const Target &t, const QString &settingsDir, int rounds,
                     malloc_trim(0);
                     break;
                 }
-                default: {
-                    QElapsedTimer timer;
-                    timer.start();
-                    query.open();
-                    o = seconds(timer);
-                    if (query.recordCount() != rows)
-                        throw std::runtime_error("the result set read another number of rows");
-                    query.close();
-                    malloc_trim(0);
+                default:
+                    o = timedOpen(query, rows);
                     break;
                 }
-                }
             }
+            // The key's order against the storage order, in turns of their own.
+            const bool keyFirst = round % 2 == 0;
+            double k = keyFirst ? timedOpen(*keyOrdered[rows], rows) : 0;
+            const double unordered = timedOpen(query, rows);
+            if (!keyFirst)
+                k = timedOpen(*keyOrdered[rows], rows);
+            keyOrderRatios[rows].add(k / unordered);
             bareTimes[rows].add(b * 1000);
             blockTimes[rows].add(f * 1000);
             openTimes[rows].add(o * 1000);
@@ -426,6 +440,7 @@ void run(const Target &t, const QString &settingsDir, int rounds,
         printSamples(QStringLiteral("open_") + suffix, openTimes[rows], "ms");
         printSamples(QStringLiteral("open_ratio_") + suffix, ratios[rows], "x");
         printSamples(QStringLiteral("open_ratio_to_block_floor_") + suffix, blockRatios[rows], "x");
+        printSamples(QStringLiteral("open_key_order_ratio_") + suffix, keyOrderRatios[rows], "x");
         worstRatio = std::max(worstRatio, ratios[rows].median());
     }
     const double textPerRow = double(textBytes[sizes[0]]) / double(sizes[0]);

@@ -1,5 +1,13 @@
 -- Sample catalogue for the embedded default database: laws, regulations, rules and standards
 -- of a safety-evaluation office. A field is NULL where its value was not certain.
+-- Only into an empty catalogue: a second run would add every entry again. The
+-- check fails on SQLite and PostgreSQL alike, and psql -v ON_ERROR_STOP=1 then
+-- stops before the first entry.
+CREATE TEMPORARY TABLE sample_catalogue_guard (
+  entries integer CONSTRAINT load_only_into_an_empty_catalogue CHECK (entries = 0)
+);
+INSERT INTO sample_catalogue_guard SELECT COUNT(*) FROM law_regulations;
+DROP TABLE sample_catalogue_guard;
 INSERT INTO law_regulations (title, publish_No, Date_publish, Date_Valid, publisher, Valid, url, date_invalide, type1, type2, media) VALUES ('中华人民共和国安全生产法', '2002年6月29日主席令第70号公布，2009年8月27日第一次修正，2014年8月31日第二次修正，2021年6月10日第三次修正（主席令第88号）', '2021-06-10', '2021-09-01', '全国人大常委会', TRUE, 'https://flk.npc.gov.cn/', NULL, '法律', '主席令', '电子版/纸质版');
 INSERT INTO law_regulations (title, publish_No, Date_publish, Date_Valid, publisher, Valid, url, date_invalide, type1, type2, media) VALUES ('中华人民共和国消防法', '1998年4月29日主席令第4号公布，2008年10月28日修订，2019年4月23日第一次修正，2021年4月29日第二次修正（主席令第81号）', '2021-04-29', '2021-04-29', '全国人大常委会', TRUE, 'https://flk.npc.gov.cn/', NULL, '法律', '主席令', '电子版/纸质版');
 INSERT INTO law_regulations (title, publish_No, Date_publish, Date_Valid, publisher, Valid, url, date_invalide, type1, type2, media) VALUES ('中华人民共和国特种设备安全法', '2013年6月29日主席令第4号公布', '2013-06-29', '2014-01-01', '全国人大常委会', TRUE, NULL, NULL, '法律', '主席令', '纸质版');

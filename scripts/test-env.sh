@@ -42,6 +42,8 @@ torvenna_test_env() {
     export TORVENNA_TEST_SQLITE_MISSING_FILE="$test_env/missing.db"
     export TORVENNA_TEST_PG_DSN=TorvennaTestPG
     export TORVENNA_TEST_PG_USER=torvenna
+    # A superuser, for tests of the server's own rights (as "sudo -u postgres" for an administrator).
+    export TORVENNA_TEST_PG_SUPERUSER=torvenna_super
     # Where the drivers' entries send psqlODBC's logs.
     export TORVENNA_TEST_ODBC_LOGS="$test_env/odbc-logs"
     # For tests that restart the server: BUILD_DIR=$TORVENNA_TEST_BUILD_DIR scripts/pg-test-server.sh restart
@@ -50,7 +52,7 @@ torvenna_test_env() {
     # The password file is private to its owner.
     # shellcheck disable=SC1091
     source "$test_env/pg.env" || return 1
-    export TORVENNA_TEST_PG_PORT TORVENNA_TEST_PG_PASSWORD
+    export TORVENNA_TEST_PG_PORT TORVENNA_TEST_PG_PASSWORD TORVENNA_TEST_PG_SUPERUSER_PASSWORD
 }
 
 if torvenna_test_env; then

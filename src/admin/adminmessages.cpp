@@ -2,6 +2,7 @@
 
 #include "toolpaths.h"
 
+#include <QLocale>
 #include <algorithm>
 
 namespace AdminMessages {
@@ -20,6 +21,8 @@ QString usage()
         "  set-unlock-password    set the password that unlocks edit mode (stored as a hash)\n"
         "  clear-unlock-password  remove it: edit mode can no longer be unlocked\n"
         "  show                   show the settings (never a password)\n"
+        "  check                  connect as the program does and say whether the catalogue\n"
+        "                         can be read and changed, or what to do\n"
         "  backup FILE [--replace]\n"
         "                         write every entry of the catalogue into a new SQLite\n"
         "                         file FILE (--replace: an existing FILE is replaced)\n"
@@ -332,6 +335,196 @@ QString showDamagedUnlockPassword(const QString &command)
                           "hash, so edit mode cannot be unlocked); set it again with: "
                           "%1 set-unlock-password")
         .arg(command);
+}
+
+QString checkOk(qint64 entries, const QString &table, const QString &dsn, const QString &server)
+{
+    return QStringLiteral("OK: %1 entries in %2 through %3, %4")
+        .arg(QLocale(QLocale::English).toString(entries), table, printable(dsn), server);
+}
+
+QString checkNoDataSourceName(const QString &command)
+{
+    return QStringLiteral(
+        "FAILED: no data source is set (DataSourceName is empty).\n"
+        "What to do: name one with %1 set-dsn NAME (odbcinst -q -s lists the "
+        "registered ones), or set up the embedded catalogue with %1 init-default.")
+        .arg(command);
+}
+
+QString checkCannotConnect(const QString &dsn, const QString &message, const QString &hint)
+{
+    return QStringLiteral("FAILED: cannot connect through the data source %1: %2\nWhat to do: %3")
+        .arg(printable(dsn), message, hint);
+}
+
+QString checkCannotRead(const QString &table, const QString &message, const QString &hint)
+{
+    return QStringLiteral("FAILED: connected, but the table %1 cannot be read: %2\nWhat to do: %3")
+        .arg(table, message, hint);
+}
+
+QString checkMissingColumns(const QString &table, const QStringList &columns)
+{
+    return QStringLiteral("FAILED: the table %1 has no column %2.\n"
+                          "What to do: the table was not made by the project's schema; create it "
+                          "with the schema step (schema-postgresql.sql or schema-sqlite.sql, in "
+                          "/usr/share/torvenna/ with the package), or add the missing columns.")
+        .arg(table, columns.join(QStringLiteral(", ")));
+}
+
+QString checkCannotWrite(
+    qint64 entries, const QString &table, const QString &dsn, const QString &why)
+{
+    return QStringLiteral("FAILED: can read the %1 entries in %2 through %3 but not write: %4")
+        .arg(QLocale(QLocale::English).toString(entries), table, printable(dsn), why);
+}
+
+QString checkFailed(const QString &message)
+{
+    return QStringLiteral("FAILED: %1").arg(message);
+}
+
+QString hintPassword(const QString &login, const QString &command)
+{
+    return QStringLiteral("the server refused the login \"%1\" with the stored password: set the "
+                          "person's own password with %2 set-password (and the login with %2 "
+                          "set-user NAME).")
+        .arg(printable(login), command);
+}
+
+QString hintNoDataSource(const QString &dsn, const QString &command)
+{
+    return QStringLiteral(
+        "no data source \"%1\" is registered for this user or for all users: register it "
+        "(odbcinst -i -s -h -f FILE, or for all users as root odbcinst -i -s -l -f FILE), or "
+        "name a registered one with %2 set-dsn NAME (odbcinst -q -s lists them). A program "
+        "that is running sees a data source registered or changed meanwhile only about 20 "
+        "seconds later: start it again.")
+        .arg(printable(dsn), command);
+}
+
+QString hintUnreachable()
+{
+    return QStringLiteral(
+        "the server cannot be reached. Check the host and the port in the data source "
+        "(Servername and Port, or host and port in Pqopt); on the server, that the cluster runs "
+        "(pg_lsclusters), that listen_addresses in its postgresql.conf includes the address "
+        "the workstations use (then pg_ctlcluster 15 NAME restart), that its pg_hba.conf has a "
+        "host line for the office's network, and that the firewall lets the port through "
+        "from that network.");
+}
+
+QString hintNotAccepted()
+{
+    return QStringLiteral(
+        "the server does not accept this workstation, login or database: add a host line for "
+        "the office's network to the cluster's pg_hba.conf (/etc/postgresql/15/NAME/"
+        "pg_hba.conf), before any broader reject line, and reload it (pg_ctlcluster 15 NAME "
+        "reload).");
+}
+
+QString hintNoDatabase()
+{
+    return QStringLiteral("the database named in the data source (Database=) does not exist on "
+                          "that server: correct the name (sudo -u postgres psql -l lists them).");
+}
+
+QString hintNoWritableServer()
+{
+    return QStringLiteral(
+        "only servers that take no writes answered (a standby, while no primary runs): start "
+        "the primary again or promote the standby (see \"A standby server\" in the README).");
+}
+
+QString hintNoDatabaseFile(const QString &dsn, const QString &command)
+{
+    return QStringLiteral("the SQLite database file that the data source names (Database=; "
+                          "odbcinst -q -s -n %1 shows it) cannot be opened: it was moved or "
+                          "removed, or this user may not read it. For the embedded catalogue, "
+                          "%2 init-default creates a missing one again, with the sample "
+                          "entries.")
+        .arg(printable(dsn), command);
+}
+
+QString hintNoDriver()
+{
+    return QStringLiteral(
+        "the data source's ODBC driver cannot be loaded: install it (Debian packages "
+        "odbc-postgresql, libsqliteodbc) and check the Driver= line of the data source "
+        "(odbcinst -q -d lists the drivers).");
+}
+
+namespace {
+
+// The psql command on the server for a grant; a cluster on another port than
+// the default needs it named.
+QString grantCommand(
+    const QString &login, const QString &database, const QString &group, const QString &port)
+{
+    const QString portOption
+        = port.isEmpty() || port == u"5432" ? QString() : QStringLiteral("-p %1 ").arg(port);
+    return QStringLiteral("sudo -u postgres psql %1-d %2 -c 'GRANT %3 TO \"%4\"'")
+        .arg(portOption, printable(database), group, printable(login));
+}
+
+} // namespace
+
+QString hintGrantGroup(
+    const QString &login, const QString &database, const QString &group, const QString &port)
+{
+    return QStringLiteral("grant the login its group on the server: %1.")
+        .arg(grantCommand(login, database, group, port));
+}
+
+QString hintNoConnectRight(
+    const QString &login, const QString &database, const QString &port, const QString &command)
+{
+    return QStringLiteral("the login \"%1\" may not connect to the database. For a person's own "
+                          "login, grant it its group on the server: %2 (or torvenna_writers). "
+                          "A role that the server's groups left without rights (such as the "
+                          "first shared login) is not for the workstations: set the person's "
+                          "own login with %3 set-user NAME and %3 set-password.")
+        .arg(printable(login),
+            grantCommand(login, database, QStringLiteral("torvenna_readers"), port), command);
+}
+
+QString hintOther(const QString &dsn, const QString &command)
+{
+    return QStringLiteral("check the data source (odbcinst -q -s -n %1 shows it) and the "
+                          "settings (%2 show).")
+        .arg(printable(dsn), command);
+}
+
+QString hintNoTable(const QString &table)
+{
+    return QStringLiteral("the database has no table %1: create it with the schema step "
+                          "(schema-postgresql.sql, in /usr/share/torvenna/ with the package), or "
+                          "point the data source at the database that holds it.")
+        .arg(table);
+}
+
+QString missingPrivileges(const QStringList &privileges, const QString &hint)
+{
+    return QStringLiteral("the login lacks %1, so posts and deletes fail with \"permission "
+                          "denied\".\nWhat to do: if this person is to change entries, %2")
+        .arg(privileges.join(QStringLiteral(", ")), hint);
+}
+
+QString readOnlyServer()
+{
+    return QStringLiteral("the server takes no writes (a standby, or default_transaction_read_only "
+                          "is on).\nWhat to do: point the data source at the primary; with a "
+                          "standby, list both in Pqopt with target_session_attrs=read-write (see "
+                          "\"A standby server\" in the README).");
+}
+
+QString readOnlyFile(const QString &path)
+{
+    return QStringLiteral("this user cannot write the database file %1 or its folder.\n"
+                          "What to do: give the user write access to both (the folder holds the "
+                          "database's journal while it is written).")
+        .arg(path);
 }
 
 } // namespace AdminMessages

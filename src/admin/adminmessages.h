@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 
 // Every text that torvenna-admin prints, in one place.
@@ -65,5 +66,35 @@ QString showValue(const QString &key, const QString &value);
 QString showFlag(const QString &what, bool set);
 // A stored unlock password hash that cannot be read.
 QString showDamagedUnlockPassword(const QString &command);
+
+// check: one line when the catalogue can be reached and written, else the
+// failure with what to do.
+QString checkOk(qint64 entries, const QString &table, const QString &dsn, const QString &server);
+QString checkNoDataSourceName(const QString &command);
+QString checkCannotConnect(const QString &dsn, const QString &message, const QString &hint);
+QString checkCannotRead(const QString &table, const QString &message, const QString &hint);
+QString checkMissingColumns(const QString &table, const QStringList &columns);
+QString checkCannotWrite(
+    qint64 entries, const QString &table, const QString &dsn, const QString &why);
+QString checkFailed(const QString &message);
+// What to do, after the failure.
+QString hintPassword(const QString &login, const QString &command);
+QString hintNoDataSource(const QString &dsn, const QString &command);
+QString hintUnreachable();
+QString hintNotAccepted();
+QString hintNoDatabase();
+QString hintNoWritableServer();
+QString hintNoDatabaseFile(const QString &dsn, const QString &command);
+QString hintNoDriver();
+QString hintGrantGroup(
+    const QString &login, const QString &database, const QString &group, const QString &port);
+QString hintNoConnectRight(
+    const QString &login, const QString &database, const QString &port, const QString &command);
+QString hintOther(const QString &dsn, const QString &command);
+QString hintNoTable(const QString &table);
+// Why a login that reads cannot write.
+QString missingPrivileges(const QStringList &privileges, const QString &hint);
+QString readOnlyServer();
+QString readOnlyFile(const QString &path);
 
 } // namespace AdminMessages

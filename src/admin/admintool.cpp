@@ -2,6 +2,7 @@
 
 #include "adminerror.h"
 #include "adminmessages.h"
+#include "connectioncheck.h"
 #include "data/dataerror.h"
 #include "data/settings.h"
 #include "defaultcatalogue.h"
@@ -37,6 +38,7 @@ constexpr Command commands[] = {
     { "set-unlock-password", 0 },
     { "clear-unlock-password", 0 },
     { "show", 0 },
+    { "check", 0 },
     { "backup", 1, "--replace" },
     { "restore", 1, "--yes" },
     { "import", 1, "--dry-run --replace --yes --encoding=" },
@@ -131,6 +133,9 @@ int AdminTool::run(const QStringList &arguments)
         } else if (command == u"clear-unlock-password") {
             m_settings.clearUnlockPassword();
             m_out << AdminMessages::unlockPasswordCleared() << Qt::endl;
+        } else if (command == u"check") {
+            if (!ConnectionCheck(m_settings, m_command).run(m_out, m_err))
+                return 1;
         } else if (command == u"show") {
             if (!show())
                 return 1;

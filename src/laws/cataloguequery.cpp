@@ -10,18 +10,21 @@ QString CatalogueQuery::tableName()
 QString CatalogueQuery::sqlText() const
 {
     const QString all = QStringLiteral("select * from ") + tableName();
+    // Without an order PostgreSQL delivers its storage order, in which a changed
+    // row moves to the end; the key's order is the same on every driver.
+    const QString byKey = QStringLiteral(" order by Id");
     // PostgreSQL takes a backslash in a pattern as an escape of its own, SQLite
     // as itself: naming it the escape character makes both read the pattern
     // alike, with every backslash doubled by parameters().
     switch (form) {
     case Form::TitleSearch:
-        return all + QStringLiteral(" where title like ? escape '\\'");
+        return all + QStringLiteral(" where title like ? escape '\\'") + byKey;
     case Form::NumberSearch:
-        return all + QStringLiteral(" where publish_No like ? escape '\\'");
+        return all + QStringLiteral(" where publish_No like ? escape '\\'") + byKey;
     case Form::AllEntries:
         break;
     }
-    return all;
+    return all + byKey;
 }
 
 QStringList CatalogueQuery::parameters() const

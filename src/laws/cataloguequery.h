@@ -5,7 +5,8 @@
 
 class ResultSet;
 
-// The main window's three queries over the catalogue table. A search finds its
+// The main window's three queries over the catalogue table, each delivering
+// the entries in the order of the key, whatever the driver. A search finds its
 // text anywhere in the column, with LIKE's wildcards "%" and "_" working as
 // typed and every other character, the backslash too, matching itself on
 // every driver; the text is always a bound parameter, never part of the SQL.

@@ -58,12 +58,8 @@ private:
 
 void TestSharedServer::initTestCase()
 {
-    QFile readme(TestSupport::sourceDir() + u"/README.md"_qs);
-    QVERIFY(readme.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(readme.readAll());
-    const qsizetype start = text.indexOf(u"### Moving to a shared PostgreSQL server"_qs);
-    QVERIFY(start >= 0);
-    m_section = text.mid(start, text.indexOf(u"\n## "_qs, start) - start);
+    m_section = TestSupport::readmeSection(u"### Moving to a shared PostgreSQL server"_qs);
+    QVERIFY(!m_section.isEmpty());
 
     QStringList block;
     for (const QString &line : m_section.split(u'\n')) {
@@ -108,6 +104,8 @@ QStringList TestSharedServer::filledIn(const QString &line) const
             word = m_port;
         else if (word == u"torvenna-admin" || word == u"build/src/admin/torvenna-admin")
             word = QStringLiteral(TORVENNA_ADMIN_BINARY);
+        else if (word.startsWith(u"/usr/share/torvenna/"))
+            word = TestSupport::sourceDir() + u"/data/"_qs + word.section(u'/', -1);
         else if (word == u"torvenna-dsn.ini" || word == u"torvenna-move.db")
             word = m_dir.filePath(word);
     }
@@ -147,7 +145,8 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     for (const QStringList &block : std::as_const(m_blocks)) {
         for (const QString &line : block) {
             // The test command made the role and the database; the port is given.
-            if (line.startsWith(u"createuser ") || line.startsWith(u"createdb "))
+            if (line.startsWith(u"sudo -u postgres createuser ")
+                || line.startsWith(u"sudo -u postgres createdb "))
                 QVERIFY2(line.contains(u" -p PORT "), qPrintable(line));
             else if (line.startsWith(u"psql "))
                 psql << line;
@@ -161,11 +160,12 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     }
     QCOMPARE(psql.size(), 2);
     QVERIFY(psql[0].contains(u"-p PORT"));
-    QCOMPARE(admin.size(), 5);
+    QCOMPARE(admin.size(), 6);
     QVERIFY(admin.first().startsWith(u"torvenna-admin backup "_qs));
+    QCOMPARE(admin.at(4), u"torvenna-admin check"_qs);
     QVERIFY(admin.last().startsWith(u"torvenna-admin restore "_qs));
 
-    // 3: the table and the sample catalogue.
+    // 4: the table and the sample catalogue.
     for (const QString &line : std::as_const(psql)) {
         const QStringList words = filledIn(line);
         const Output done = run(words.first(), words.mid(1));
@@ -175,7 +175,7 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
         = TestSupport::query(server, u"SELECT COUNT(*) FROM law_regulations"_qs).value(0).value(0);
     QVERIFY(rows.toInt() > 0);
 
-    // 4: the data source, with the server's name and the port line changed as told.
+    // 5: the data source, with the server's name and the port line changed as told.
     QVERIFY(dsn.contains(u"Servername=SERVER"_qs));
     QVERIFY(dsn.contains(u"Port=5432"_qs));
     for (QString &line : dsn) {
@@ -195,8 +195,8 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     const Output registered = run(odbcinst.first(), odbcinst.mid(1));
     QVERIFY2(registered.exitCode == 0, qPrintable(registered.out + registered.err));
 
-    // 1, 5 and 6: the backup, the settings (set-password reads the password from
-    // standard input) and the restore, which asks on a terminal (script(1)) first.
+    // 1, 6 and 7: the backup, the settings (set-password reads the password from
+    // standard input), the check and the restore, which asks on a terminal (script(1)) first.
     for (const QString &line : std::as_const(admin)) {
         const QStringList words = filledIn(line);
         if (words.value(1) == u"restore") {
@@ -210,6 +210,12 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
             = line.endsWith(u"set-password") ? server.password.toUtf8() + '\n' : QByteArray();
         const Output done = run(words.first(), words.mid(1), input);
         QVERIFY2(done.exitCode == 0 && done.err.isEmpty(), qPrintable(line + u'\n' + done.err));
+        if (line.endsWith(u" check"))
+            QVERIFY2(
+                done.out.startsWith(
+                    u"OK: %1 entries in law_regulations through TorvennaShared, PostgreSQL 15."_qs
+                        .arg(rows)),
+                qPrintable(done.out));
     }
     QCOMPARE(TestSupport::query(server, allColumns), officeEntries);
     const Output shown = run(QStringLiteral(TORVENNA_ADMIN_BINARY), { u"show"_qs });

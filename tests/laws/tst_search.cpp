@@ -33,6 +33,8 @@ private slots:
     void search_data();
     void search();
     void enterAgainRereadsTheTable();
+    void changedEntryKeepsItsPlace_data();
+    void changedEntryKeepsItsPlace();
     void searchDropsAPendingChange_data();
     void searchDropsAPendingChange();
     void backslashMatchesItself_data();
@@ -251,6 +253,40 @@ void TestSearch::enterAgainRereadsTheTable()
     QCOMPARE(m_f->columnTexts(u"Id"_qs), (QStringList { "1", "10" }));
     QCOMPARE(m_f->columnTexts(u"title"_qs).last(), u"安全评价通则"_qs);
     QCOMPARE(m_f->nameBox()->text(), u"安全"_qs);
+}
+
+void TestSearch::changedEntryKeepsItsPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("all entries") << QString() << QString() << allIds;
+    QTest::newRow("title search") << u"安全"_qs << QString() << QStringList { "1", "3" };
+    QTest::newRow("number search") << QString() << u"GB"_qs << QStringList { "2", "4", "6" };
+}
+
+// PostgreSQL stores a changed row anew, at the end of the table's storage.
+void TestSearch::changedEntryKeepsItsPlace()
+{
+    QFETCH_GLOBAL(QString, backend);
+    QFETCH(QString, name);
+    QFETCH(QString, number);
+    QFETCH(QStringList, ids);
+
+    makeWindow(backend);
+    WindowFixture::typeText(m_f->nameBox(), name);
+    WindowFixture::typeText(m_f->numberBox(), number);
+    runSearch(Trigger::Button);
+    QCOMPARE(m_f->columnTexts(u"Id"_qs), ids);
+
+    // Another user changes the first and the second entry of the result.
+    for (const QString &id : { ids.at(0), ids.at(1) })
+        TestSupport::exec(
+            m_f->backend, u"UPDATE law_regulations SET media = '电子版' WHERE Id = "_qs + id);
+    runSearch(Trigger::Button);
+    QCOMPARE(CatchingApplication::takeErrors(), QStringList());
+    QCOMPARE(m_f->columnTexts(u"Id"_qs), ids);
+    QCOMPARE(m_f->columnTexts(u"media"_qs).first(), u"电子版"_qs);
 }
 
 void TestSearch::searchDropsAPendingChange_data()

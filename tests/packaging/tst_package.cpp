@@ -103,8 +103,8 @@ void TestPackage::holdsEveryFile_data()
 
     QTest::newRow("program") << u"usr/bin/Projectlaws"_qs << true;
     QTest::newRow("admin tool") << u"usr/bin/torvenna-admin"_qs << true;
-    for (const char *file :
-        { "schema-sqlite.sql", "schema-postgresql.sql", "sample-catalogue.sql" })
+    for (const char *file : { "schema-sqlite.sql", "schema-postgresql.sql", "sample-catalogue.sql",
+             "roles-postgresql.sql", "history-postgresql.sql" })
         QTest::newRow(file) << u"usr/share/torvenna/"_qs + QLatin1String(file) << false;
     QTest::newRow("desktop entry")
         << u"usr/share/applications/%1.desktop"_qs.arg(desktopId) << false;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <stdexcept>
 
@@ -67,6 +68,21 @@ Backend postgres()
         env("TORVENNA_TEST_PG_USER"), env("TORVENNA_TEST_PG_PASSWORD"), true };
 }
 
+Backend postgresSuperuser()
+{
+    Backend backend = postgres();
+    backend.user = env("TORVENNA_TEST_PG_SUPERUSER");
+    backend.password = env("TORVENNA_TEST_PG_SUPERUSER_PASSWORD");
+    return backend;
+}
+
+QStringList psqlArguments()
+{
+    return { u"-X"_qs, u"-q"_qs, u"-v"_qs, u"ON_ERROR_STOP=1"_qs, u"-h"_qs, u"127.0.0.1"_qs,
+        u"-p"_qs, env("TORVENNA_TEST_PG_PORT"), u"-U"_qs, env("TORVENNA_TEST_PG_SUPERUSER"),
+        u"-d"_qs, u"torvenna"_qs };
+}
+
 QList<Backend> backends()
 {
     return { sqlite(), postgres() };
@@ -104,23 +120,41 @@ QString missingSqliteFile()
     return env("TORVENNA_TEST_SQLITE_MISSING_FILE");
 }
 
-void restartPostgresServer()
+void runServerScript(const QString &command)
 {
     QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("BUILD_DIR"), env("TORVENNA_TEST_BUILD_DIR"));
     script.setProcessEnvironment(environment);
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(sourceDir() + u"/scripts/pg-test-server.sh"_qs, { QStringLiteral("restart") });
+    script.start(sourceDir() + u"/scripts/pg-test-server.sh"_qs, { command });
     if (!script.waitForFinished(120000) || script.exitStatus() != QProcess::NormalExit
         || script.exitCode() != 0)
-        throw std::runtime_error("the test server did not restart: "
-            + script.readAll().toStdString() + script.errorString().toStdString());
+        throw std::runtime_error("pg-test-server.sh " + command.toStdString()
+            + " failed: " + script.readAll().toStdString() + script.errorString().toStdString());
+}
+
+void restartPostgresServer()
+{
+    runServerScript(QStringLiteral("restart"));
 }
 
 QString sourceDir()
 {
     return QStringLiteral(TORVENNA_SOURCE_DIR);
+}
+
+QString readmeSection(const QString &heading)
+{
+    QFile readme(sourceDir() + u"/README.md"_qs);
+    if (!readme.open(QIODevice::ReadOnly))
+        return QString();
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(u'\n' + heading + u'\n');
+    if (start < 0)
+        return QString();
+    const qsizetype end = text.indexOf(QRegularExpression(u"\n#+ "_qs), start + 1);
+    return text.mid(start + 1, end < 0 ? -1 : end - start - 1);
 }
 
 void recreateCatalogue(const Backend &backend)

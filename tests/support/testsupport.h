@@ -28,6 +28,12 @@ struct Backend
 // Throws std::runtime_error when the test command's environment is missing.
 Backend sqlite();
 Backend postgres();
+// The PostgreSQL test server's superuser through the same data source: what
+// "sudo -u postgres" is to an administrator.
+Backend postgresSuperuser();
+// A psql process on the PostgreSQL test server as that superuser, in the
+// catalogue's database.
+QStringList psqlArguments();
 QList<Backend> backends();
 // For QTest _data functions: one row per backend, column "backend" (a QString name).
 void addBackendColumn();
@@ -42,8 +48,14 @@ QString missingSqliteFile();
 // the same data: every open connection to it is lost. Throws std::runtime_error
 // when the server script fails.
 void restartPostgresServer();
+// Runs scripts/pg-test-server.sh with the command for the test command's build
+// folder; throws std::runtime_error when it fails.
+void runServerScript(const QString &command);
 
 QString sourceDir();
+// The README's section under that heading ("### ..."), up to the next heading
+// of any level; empty when there is none.
+QString readmeSection(const QString &heading);
 
 // Drops and creates law_regulations from the project's schema for the backend.
 void recreateCatalogue(const Backend &backend);
