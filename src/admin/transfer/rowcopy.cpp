@@ -2,7 +2,6 @@
 
 #include "cataloguecolumns.h"
 #include "console.h"
-#include "data/bulkinsert.h"
 #include "data/sqlsession.h"
 #include "valueblocks.h"
 
@@ -54,24 +53,23 @@ void readBlocks(odbc::Connection &from, const BlockSink &take)
 } // namespace
 
 qint64 copyCatalogueRows(
-    odbc::Connection &from, BulkInsert &batch, Progress &progress, Reading reading)
+    odbc::Connection &from, const BlockWriter &write, Progress &progress, Reading reading)
 {
     qint64 copied = 0;
-    const auto write = [&](const ValueBlock &block) {
-        block.writeTo(batch);
+    const auto take = [&](const ValueBlock &block) {
+        write(block);
         copied += block.rows();
         progress.advance(block.rows());
     };
     if (reading == Reading::Apart) {
-        BlockProducer reader([&from](const BlockSink &take) { readBlocks(from, take); });
+        BlockProducer reader([&from](const BlockSink &sink) { readBlocks(from, sink); });
         for (ValueBlock block; reader.next(block);)
-            write(block);
+            take(block);
     } else {
         readBlocks(from, [&](ValueBlock &block) {
-            write(block);
+            take(block);
             return true;
         });
     }
-    batch.flush();
     return copied;
 }
