@@ -39,6 +39,7 @@ void Backup::run(const QString &path, bool replace)
         throw AdminError(TransferMessages::cannotCreateBackup(path, file.errorString()));
     file.close();
 
+    SqliteFile::withoutMemoryStatistics();
     qint64 entries = 0;
     try {
         BackupFile backup(file.fileName(), m_schema);
@@ -76,8 +77,7 @@ qint64 Backup::write(BackupFile &backup)
 
     Progress progress(m_err, TransferMessages::backingUp(), total);
     const qint64 copied = copyCatalogueRows(
-        catalogue.handle(), [&backup](const ValueBlock &block) { backup.write(block); }, progress,
-        catalogue.isSqlite() ? Reading::Along : Reading::Apart);
+        catalogue.handle(), [&backup](const ValueBlock &block) { backup.write(block); }, progress);
     reading.commit();
     return copied;
 }

@@ -70,6 +70,7 @@ Restore::Restore(const Settings &settings, QTextStream &out, QTextStream &err)
 
 void Restore::run(const QString &path, bool yes)
 {
+    SqliteFile::withoutMemoryStatistics();
     SqlSession backup;
     const qint64 incoming = checkBackup(backup, path);
 
@@ -91,7 +92,7 @@ void Restore::run(const QString &path, bool yes)
             Progress progress(m_err, TransferMessages::restoring(), incoming);
             restored = copyCatalogueRows(
                 backup.handle(), [&batch](const ValueBlock &block) { block.writeTo(batch); },
-                progress, catalogue.isSqlite() ? Reading::Along : Reading::Apart);
+                progress);
             batch.flush();
         }
         catalogue.setSequencePastLargestId();

@@ -52,24 +52,14 @@ void readBlocks(odbc::Connection &from, const BlockSink &take)
 
 } // namespace
 
-qint64 copyCatalogueRows(
-    odbc::Connection &from, const BlockWriter &write, Progress &progress, Reading reading)
+qint64 copyCatalogueRows(odbc::Connection &from, const BlockWriter &write, Progress &progress)
 {
     qint64 copied = 0;
-    const auto take = [&](const ValueBlock &block) {
+    BlockProducer reader([&from](const BlockSink &take) { readBlocks(from, take); });
+    for (ValueBlock block; reader.next(block);) {
         write(block);
         copied += block.rows();
         progress.advance(block.rows());
-    };
-    if (reading == Reading::Apart) {
-        BlockProducer reader([&from](const BlockSink &sink) { readBlocks(from, sink); });
-        for (ValueBlock block; reader.next(block);)
-            take(block);
-    } else {
-        readBlocks(from, [&](ValueBlock &block) {
-            take(block);
-            return true;
-        });
     }
     return copied;
 }
