@@ -33,13 +33,13 @@ void Backup::run(const QString &path, bool replace)
         throw AdminError(TransferMessages::fileExists(path));
 
     QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    // Restoring reads the file through the SQLite driver, which must take its path.
     if (!SqliteFile::fitsConnectionString(file.fileTemplate()))
         throw AdminError(TransferMessages::pathNotUsable(path));
     if (!file.open())
         throw AdminError(TransferMessages::cannotCreateBackup(path, file.errorString()));
     file.close();
 
-    SqliteFile::withoutMemoryStatistics();
     qint64 entries = 0;
     try {
         BackupFile backup(file.fileName(), m_schema);

@@ -70,7 +70,6 @@ Restore::Restore(const Settings &settings, QTextStream &out, QTextStream &err)
 
 void Restore::run(const QString &path, bool yes)
 {
-    SqliteFile::withoutMemoryStatistics();
     SqlSession backup;
     const qint64 incoming = checkBackup(backup, path);
 
