@@ -7,7 +7,8 @@
 // is the growth of each command's peak resident set from 1,000 entries to
 // the full count: it stays flat whatever the row count.
 //
-// bench_admin [--rounds N] [--rows N]
+// bench_admin [--rounds N] [--rows N] [--admin PATH]
+// --admin: another build of the tool, to compare one against the other.
 #include "bench_catalogue.h"
 #include "data/connection.h"
 #include "data/resultset.h"
@@ -28,6 +29,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,11 +115,13 @@ ChildRun runChild(const QString &program, const QStringList &arguments,
 class AdminBench
 {
 public:
-    AdminBench(int rows)
+    AdminBench(int rows, QString admin)
         : m_rows(rows)
+        , m_admin(std::move(admin))
     {
-        m_admin = QCoreApplication::applicationDirPath()
-            + QStringLiteral("/../src/admin/torvenna-admin");
+        if (m_admin.isEmpty())
+            m_admin = QCoreApplication::applicationDirPath()
+                + QStringLiteral("/../src/admin/torvenna-admin");
         // The test DSNs, and two SQLite catalogues as init-default registers them.
         QFile shared(qEnvironmentVariable("ODBCINI"));
         if (!shared.open(QIODevice::ReadOnly))
@@ -356,15 +360,18 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int rounds = 5;
     int rows = 100000;
+    QString admin;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--rounds")
             rounds = std::max(1, args[++i].toInt());
         else if (args[i] == u"--rows")
             rows = std::max(1, args[++i].toInt());
+        else if (args[i] == u"--admin")
+            admin = args[++i];
     }
     try {
-        AdminBench bench(rows);
+        AdminBench bench(rows, admin);
         bench.prepare();
         for (int round = 0; round < rounds; ++round)
             bench.round();

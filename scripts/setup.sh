@@ -22,13 +22,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # the window's font resolves to and Qt's own translations (the standard
 # dialogs in the user's language). Qt's CMake files look for libxkbcommon's
 # (and report it missing on every configure without it). The admin tool reads
-# Excel 97-2003 workbooks with FreeXL and CSV with libcsv.
+# Excel 97-2003 workbooks with FreeXL and CSV with libcsv, and writes its
+# backup files with SQLite's own library.
 RUN_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev unixodbc-dev libsodium-dev
-    libfreexl-dev libcsv-dev
+    libfreexl-dev libcsv-dev libsqlite3-dev
     libodbc2 libsqliteodbc odbc-postgresql odbcinst xdg-utils file fonts-arphic-uming
-    qt6-translations-l10n libfreexl1 libcsv3
+    qt6-translations-l10n libfreexl1 libcsv3 libsqlite3-0
 )
 # The programs under a virtual X server with a window manager, and its screenshots.
 SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick openbox xdotool)

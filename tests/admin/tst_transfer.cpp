@@ -3,6 +3,7 @@
 // as it was.
 #include "data/connection.h"
 #include "data/field.h"
+#include "data/fieldtype.h"
 #include "data/resultset.h"
 #include "data/settings.h"
 #include "export/xlsexport.h"
@@ -193,6 +194,8 @@ private slots:
 
     void backupAndRestoreKeepEveryValue_data();
     void backupAndRestoreKeepEveryValue();
+    void backupOpensAsTheEmbeddedCatalogue_data();
+    void backupOpensAsTheEmbeddedCatalogue();
     void backupIsOneMomentWhileOthersWrite_data();
     void backupIsOneMomentWhileOthersWrite();
     void backupRefusesToOverwrite();
@@ -267,6 +270,58 @@ void TestTransfer::backupAndRestoreKeepEveryValue()
     // The next entry that the program adds gets an Id past the restored ones.
     TestSupport::exec(target, u"INSERT INTO law_regulations (title) VALUES ('new')"_qs);
     QCOMPARE(valueOf(target, u"MAX(Id)"_qs), u"1001"_qs);
+}
+
+void TestTransfer::backupOpensAsTheEmbeddedCatalogue_data()
+{
+    TestSupport::addBackendColumn();
+    TestSupport::addBackendRows();
+}
+
+// The file is written without the SQLite driver: the program must still take
+// it as its embedded catalogue, with the columns' types and values it expects.
+void TestTransfer::backupOpensAsTheEmbeddedCatalogue()
+{
+    QFETCH(QString, backend);
+    const Backend source = TestSupport::backendNamed(backend);
+    Tool tool;
+    TestSupport::recreateCatalogue(source);
+    TestSupport::exec(source, edgeRows());
+    const QList<QStringList> rows = rowsOf(source);
+    tool.use(source);
+    VERIFY_RUN(tool.run({ u"backup"_qs, u"b.db"_qs }), 0);
+
+    const Backend sqlite = TestSupport::sqlite();
+    const QString catalogueFile = qEnvironmentVariable("TORVENNA_TEST_SQLITE_FILE");
+    QFile::remove(catalogueFile);
+    QVERIFY(QFile::copy(tool.file(u"b.db"_qs), catalogueFile));
+    QCOMPARE(rowsOf(sqlite), rows);
+
+    Settings settings(TestSupport::writeSettings(tool.file(u"program"_qs), sqlite));
+    DatabaseConnection connection(settings);
+    ResultSet query(connection);
+    TestSupport::selectCatalogue(query);
+    query.open();
+    QCOMPARE(query.recordCount(), 3);
+    QVERIFY(query.fieldByName(u"Id"_qs)->dataType() == FieldType::AutoInc);
+    QVERIFY(query.fieldByName(u"title"_qs)->dataType() == FieldType::String);
+    QCOMPARE(query.fieldByName(u"title"_qs)->size(), 255);
+    QCOMPARE(query.fieldByName(u"title"_qs)->asString(), longTitle());
+    QVERIFY(query.fieldByName(u"Date_publish"_qs)->dataType() == FieldType::Date);
+    QCOMPARE(query.fieldByName(u"Date_publish"_qs)->asDate(), QDate(1899, 12, 31));
+    Field *valid = query.fieldByName(u"Valid"_qs);
+    QVERIFY(valid->dataType() == FieldType::Boolean);
+    QVERIFY(valid->asBoolean());
+    QVERIFY(valid->isNull(1));
+    QCOMPARE(valid->displayText(2), u"False"_qs);
+    QVERIFY(!query.fieldByName(u"publish_No"_qs)->isNull(0)); // empty, not NULL
+    QVERIFY(query.fieldByName(u"publish_No"_qs)->isNull(1));
+    connection.close();
+
+    // New entries go past the backed-up Ids.
+    TestSupport::exec(sqlite, u"INSERT INTO law_regulations (title) VALUES ('new')"_qs);
+    QCOMPARE(valueOf(sqlite, u"MAX(Id)"_qs), u"1001"_qs);
+    TestSupport::recreateCatalogue(sqlite);
 }
 
 void TestTransfer::backupIsOneMomentWhileOthersWrite_data()

@@ -168,8 +168,8 @@ void TestPackage::dependsOnWhatItLoadsAndStarts()
 void TestPackage::dependenciesAreComputedFromTheBinaries()
 {
     const QStringList names = depends();
-    for (const char *library :
-        { "libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsodium23", "libstdc++6" })
+    for (const char *library : { "libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
+             "libsodium23", "libsqlite3-0", "libstdc++6" })
         QVERIFY2(names.contains(QLatin1String(library)), qPrintable(names.join(u", ")));
 }
 

@@ -1,7 +1,7 @@
 #include "backup.h"
 
 #include "adminerror.h"
-#include "cataloguecolumns.h"
+#include "backupfile.h"
 #include "cataloguetable.h"
 #include "console.h"
 #include "data/dataerror.h"
@@ -10,6 +10,7 @@
 #include "rowcopy.h"
 #include "sqlitefile.h"
 #include "transfermessages.h"
+#include "valueblocks.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -32,6 +33,7 @@ void Backup::run(const QString &path, bool replace)
         throw AdminError(TransferMessages::fileExists(path));
 
     QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    // Restoring reads the file through the SQLite driver, which must take its path.
     if (!SqliteFile::fitsConnectionString(file.fileTemplate()))
         throw AdminError(TransferMessages::pathNotUsable(path));
     if (!file.open())
@@ -40,16 +42,9 @@ void Backup::run(const QString &path, bool replace)
 
     qint64 entries = 0;
     try {
-        SqlSession backup;
-        backup.driverConnect(SqliteFile::connectionString(file.fileName(), true));
-        for (const QString &statement : std::as_const(m_schema))
-            backup.execute(statement);
-        // Until it is complete the file is of no use: no journal, no waiting
-        // for the disk; it reaches the disk once, before the rename.
-        backup.execute(QStringLiteral("PRAGMA journal_mode = OFF"));
-        backup.execute(QStringLiteral("PRAGMA synchronous = OFF"));
+        BackupFile backup(file.fileName(), m_schema);
         entries = write(backup);
-        backup.disconnect();
+        backup.commit();
     } catch (const DataError &error) {
         throw AdminError(TransferMessages::backupFailed(error.message()));
     }
@@ -69,7 +64,7 @@ void Backup::run(const QString &path, bool replace)
     m_out << TransferMessages::backedUp(entries, path) << Qt::endl;
 }
 
-qint64 Backup::write(SqlSession &backup)
+qint64 Backup::write(BackupFile &backup)
 {
     CatalogueTable catalogue(m_settings);
     catalogue.open();
@@ -80,18 +75,9 @@ qint64 Backup::write(SqlSession &backup)
             catalogue.handle(), QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     const qint64 total = catalogue.count();
 
-    qint64 copied = 0;
-    {
-        odbc::Transaction writing(backup.handle());
-        std::vector<BulkInsert::Column> columns;
-        for (const CatalogueColumns::Column &column : CatalogueColumns::all)
-            columns.push_back({ QLatin1String(column.name), column.type, column.size });
-        BulkInsert batch(backup.handle(), QStringLiteral("law_regulations"), columns);
-        Progress progress(m_err, TransferMessages::backingUp(), total);
-        copied = copyCatalogueRows(catalogue.handle(), batch, progress,
-            catalogue.isSqlite() ? Reading::Along : Reading::Apart);
-        writing.commit();
-    }
+    Progress progress(m_err, TransferMessages::backingUp(), total);
+    const qint64 copied = copyCatalogueRows(
+        catalogue.handle(), [&backup](const ValueBlock &block) { backup.write(block); }, progress);
     reading.commit();
     return copied;
 }

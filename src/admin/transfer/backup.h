@@ -5,7 +5,7 @@
 
 class QTextStream;
 class Settings;
-class SqlSession;
+class BackupFile;
 
 // Writes every entry of the configured catalogue into a new SQLite file with
 // the embedded schema, Ids kept, from one consistent read. The file is built
@@ -21,7 +21,7 @@ public:
 
 private:
     // Copies the catalogue's entries into the new file's table.
-    qint64 write(SqlSession &backup);
+    qint64 write(BackupFile &backup);
 
     const Settings &m_settings;
     QStringList m_schema;

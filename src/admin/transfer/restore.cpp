@@ -10,6 +10,7 @@
 #include "rowcopy.h"
 #include "sqlitefile.h"
 #include "transfermessages.h"
+#include "valueblocks.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -88,8 +89,10 @@ void Restore::run(const QString &path, bool yes)
             CatalogueTable::insertColumns(catalogue.describe(CatalogueColumns::selectList())));
         {
             Progress progress(m_err, TransferMessages::restoring(), incoming);
-            restored = copyCatalogueRows(backup.handle(), batch, progress,
-                catalogue.isSqlite() ? Reading::Along : Reading::Apart);
+            restored = copyCatalogueRows(
+                backup.handle(), [&batch](const ValueBlock &block) { block.writeTo(batch); },
+                progress);
+            batch.flush();
         }
         catalogue.setSequencePastLargestId();
         writing.commit();

@@ -2,7 +2,6 @@
 
 #include "cataloguecolumns.h"
 #include "console.h"
-#include "data/bulkinsert.h"
 #include "data/sqlsession.h"
 #include "valueblocks.h"
 
@@ -53,25 +52,14 @@ void readBlocks(odbc::Connection &from, const BlockSink &take)
 
 } // namespace
 
-qint64 copyCatalogueRows(
-    odbc::Connection &from, BulkInsert &batch, Progress &progress, Reading reading)
+qint64 copyCatalogueRows(odbc::Connection &from, const BlockWriter &write, Progress &progress)
 {
     qint64 copied = 0;
-    const auto write = [&](const ValueBlock &block) {
-        block.writeTo(batch);
+    BlockProducer reader([&from](const BlockSink &take) { readBlocks(from, take); });
+    for (ValueBlock block; reader.next(block);) {
+        write(block);
         copied += block.rows();
         progress.advance(block.rows());
-    };
-    if (reading == Reading::Apart) {
-        BlockProducer reader([&from](const BlockSink &take) { readBlocks(from, take); });
-        for (ValueBlock block; reader.next(block);)
-            write(block);
-    } else {
-        readBlocks(from, [&](ValueBlock &block) {
-            write(block);
-            return true;
-        });
     }
-    batch.flush();
     return copied;
 }

@@ -1,6 +1,7 @@
 #include "sqlitefile.h"
 
 #include <QFile>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace SqliteFile {
@@ -33,6 +34,12 @@ bool sync(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
+void withoutMemoryStatistics()
+{
+    // SQLITE_MISUSE once the library is in use: it then keeps them.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 } // namespace SqliteFile

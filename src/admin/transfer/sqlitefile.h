@@ -14,5 +14,10 @@ QString connectionString(const QString &path, bool create);
 bool hasSqliteHeader(const QString &path);
 // Puts the file's data on the disk (fsync).
 bool sync(const QString &path);
+// Turns off SQLite's memory statistics, which take one lock for the whole
+// process at every allocation: the reading and the writing thread then wait
+// for each other (measured a quarter slower). Only before the library's first
+// use, which the SQLite driver makes too: at the start of the tool.
+void withoutMemoryStatistics();
 
 } // namespace SqliteFile
