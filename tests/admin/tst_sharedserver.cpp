@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -240,9 +241,15 @@ void TestSharedServer::readmeStepsWorkOnAnotherPort()
     // The driver names its log psqlodbc_<program>_<user><process id>.log.
     const passwd *user = getpwuid(geteuid());
     QVERIFY(user);
-    const QString own = u"*_"_qs + QString::fromLocal8Bit(user->pw_name)
+    const QString ownEnd = u"_"_qs + QString::fromLocal8Bit(user->pw_name)
         + QString::number(QCoreApplication::applicationPid()) + u".log"_qs;
-    QCOMPARE(psqlodbcLogs(own).size(), 1);
+    const QString own = u"*"_qs + ownEnd;
+    // psqlODBC cuts a log's path to 79 bytes: in a deep build tree its file is
+    // cut short or not written at all, but it never lands anywhere else.
+    const QString ownPath = qEnvironmentVariable("TORVENNA_TEST_ODBC_LOGS") + u"/psqlodbc_"_qs
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ownEnd;
+    if (ownPath.toLocal8Bit().size() <= 79)
+        QCOMPARE(psqlodbcLogs(own).size(), 1);
     QCOMPARE(psqlodbcLogs(own, u"/tmp"_qs), QStringList());
     QCOMPARE(psqlodbcLogs(own, QDir::tempPath()), QStringList());
 
