@@ -343,6 +343,14 @@ QString checkOk(qint64 entries, const QString &table, const QString &dsn, const 
         .arg(QLocale(QLocale::English).toString(entries), table, printable(dsn), server);
 }
 
+QString checkAdviceDeclareFetch(const QString &dsn)
+{
+    return QStringLiteral("Advice: add UseDeclareFetch=1 and Fetch=5000 to the data source %1: "
+                          "psqlODBC then reads the catalogue in blocks instead of keeping it "
+                          "all in memory (README: Moving to a shared PostgreSQL server)")
+        .arg(printable(dsn));
+}
+
 QString checkNoDataSourceName(const QString &command)
 {
     return QStringLiteral(

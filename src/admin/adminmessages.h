@@ -70,6 +70,8 @@ QString showDamagedUnlockPassword(const QString &command);
 // check: one line when the catalogue can be reached and written, else the
 // failure with what to do.
 QString checkOk(qint64 entries, const QString &table, const QString &dsn, const QString &server);
+// After the OK line: psqlODBC keeps the whole result in its own memory.
+QString checkAdviceDeclareFetch(const QString &dsn);
 QString checkNoDataSourceName(const QString &command);
 QString checkCannotConnect(const QString &dsn, const QString &message, const QString &hint);
 QString checkCannotRead(const QString &table, const QString &message, const QString &hint);

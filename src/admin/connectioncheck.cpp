@@ -6,6 +6,7 @@
 #include "data/field.h"
 #include "data/resultset.h"
 #include "data/settings.h"
+#include "data/sqlsession.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -85,6 +86,8 @@ bool ConnectionCheck::run(QTextStream &out, QTextStream &err) const
             return false;
         }
         out << AdminMessages::checkOk(entries, table, dsn, serverName(connection)) << Qt::endl;
+        if (readsWholeResult(connection))
+            out << AdminMessages::checkAdviceDeclareFetch(dsn) << Qt::endl;
         return true;
     } catch (const DataError &error) {
         // The settings' own failures (a password file others can read), or a
@@ -199,6 +202,18 @@ QString ConnectionCheck::whyNotWritable(DatabaseConnection &connection) const
         break;
     }
     return connection.isReadOnly() ? AdminMessages::readOnlyServer() : QString();
+}
+
+// psqlODBC reads the entry's UseDeclareFetch as a number; without it the
+// driver holds every row of a result as well as the program.
+bool ConnectionCheck::readsWholeResult(const DatabaseConnection &connection) const
+{
+    if (connection.dbms() != DatabaseConnection::Dbms::PostgreSQL
+        || !connection.driverName().contains(u"psqlodbc", Qt::CaseInsensitive))
+        return false;
+    const std::optional<QString> value
+        = dataSourceAttribute(m_settings.dataSourceName(), QStringLiteral("UseDeclareFetch"));
+    return value && value->trimmed().toInt() == 0;
 }
 
 QString ConnectionCheck::serverName(DatabaseConnection &connection)

@@ -33,6 +33,7 @@ void DatabaseConnection::open()
         m_dbms = Dbms::PostgreSQL;
     else
         m_dbms = Dbms::Other;
+    m_driverName = connection.info(SQL_DRIVER_NAME);
     const QString quote = connection.info(SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
     m_quote = quote.isEmpty() ? QStringLiteral("\"") : quote;
     m_readOnly = connection.info(SQL_DATA_SOURCE_READ_ONLY) == u"Y";

@@ -48,6 +48,8 @@ public:
 
     odbc::Connection &handle() { return m_session.handle(); }
     Dbms dbms() const { return m_dbms; }
+    // The driver's library file, such as psqlodbca.so.
+    QString driverName() const { return m_driverName; }
     // The character that quotes identifiers, '"' when the driver names none.
     QString identifierQuote() const { return m_quote; }
     bool isReadOnly() const { return m_readOnly; }
@@ -56,6 +58,7 @@ private:
     const Settings &m_settings;
     SqlSession m_session;
     Dbms m_dbms = Dbms::Other;
+    QString m_driverName;
     QString m_quote = QStringLiteral("\"");
     bool m_readOnly = false;
 };

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
+#include <odbcinst.h>
 
 QString defaultDriverManager()
 {
@@ -12,6 +14,25 @@ QString defaultDriverManager()
 #else
     return QStringLiteral("libodbc.so.2");
 #endif
+}
+
+std::optional<QString> dataSourceAttribute(const QString &dataSource, const QString &key)
+{
+#ifdef Q_OS_WIN
+    QLibrary installer(QStringLiteral("odbccp32"));
+#else
+    QLibrary installer(QStringLiteral("libodbcinst.so.2"));
+#endif
+    // The narrow entry point: unixODBC reads the files as bytes, UTF-8 here.
+    using GetProfileString = int (*)(LPCSTR, LPCSTR, LPCSTR, LPSTR, int, LPCSTR);
+    const auto getProfileString
+        = reinterpret_cast<GetProfileString>(installer.resolve("SQLGetPrivateProfileString"));
+    if (!getProfileString)
+        return std::nullopt;
+    char buffer[1024] = {};
+    const int length = getProfileString(dataSource.toUtf8().constData(), key.toUtf8().constData(),
+        "", buffer, sizeof buffer, "odbc.ini");
+    return QString::fromUtf8(buffer, qBound(0, length, int(sizeof buffer) - 1));
 }
 
 SqlSession::SqlSession(const QString &driverManager)

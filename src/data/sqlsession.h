@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace odbc {
@@ -18,6 +19,12 @@ class Statement;
 
 // The file name of the ODBC driver manager that is loaded unless another is given.
 QString defaultDriverManager();
+
+// The value of key in the entry of a user or system data source, as the
+// driver reads it (through the ODBC installer library, which follows $ODBCINI);
+// an empty string when the entry does not set it, nullopt when the installer
+// library cannot be loaded.
+std::optional<QString> dataSourceAttribute(const QString &dataSource, const QString &key);
 
 // How the driver manager sees a data source name: not at all, usable, or
 // listed with an entry that a connect would still report as not found.

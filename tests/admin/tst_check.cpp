@@ -29,6 +29,8 @@ enum class Setup {
 };
 
 const QString unreachableDsn = QStringLiteral("TorvennaCheckUnreachable");
+// The test server's data source without UseDeclareFetch and Fetch.
+const QString wholeResultDsn = QStringLiteral("TorvennaCheckWholeResult");
 
 } // namespace
 
@@ -68,7 +70,20 @@ void TestCheck::initTestCase()
     QVERIFY(shared.open(QIODevice::ReadOnly));
     QFile odbcIni(m_dir.filePath(u"odbc.ini"_qs));
     QVERIFY(odbcIni.open(QIODevice::WriteOnly));
-    odbcIni.write(shared.readAll());
+    const QByteArray sharedText = shared.readAll();
+    odbcIni.write(sharedText);
+    const QString pgSection = u"[%1]"_qs.arg(TestSupport::backendNamed(u"postgresql"_qs).dsn);
+    QStringList wholeResult { u"[%1]"_qs.arg(wholeResultDsn) };
+    bool inPgSection = false;
+    for (const QString &line : QString::fromUtf8(sharedText).split(u'\n')) {
+        if (line.startsWith(u'['))
+            inPgSection = line.trimmed() == pgSection;
+        else if (inPgSection && !line.startsWith(u"UseDeclareFetch=")
+            && !line.startsWith(u"Fetch="))
+            wholeResult << line;
+    }
+    QCOMPARE_GT(wholeResult.size(), 3);
+    odbcIni.write(u"\n"_qs.append(wholeResult.join(u'\n')).toUtf8());
     odbcIni.write(u"\n[%1]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=%2\n"
                   "Database=torvenna\nCommLog=0\nDebug=0\n"_qs.arg(unreachableDsn)
                       .arg(closedPort)
@@ -150,6 +165,12 @@ void TestCheck::check_data()
     QTest::newRow("shared server") << pg << Setup::Catalogue << QString() << QString() << 0
                                    << u"^OK: 1,234 entries in law_regulations through "
                                       "TorvennaTestPG, PostgreSQL 15\\.\\d+\\n$"_qs;
+    QTest::newRow("shared server reading whole results")
+        << pg << Setup::Catalogue << wholeResultDsn << QString() << 0
+        << u"^OK: 1,234 entries in law_regulations through %1, PostgreSQL 15\\.\\d+\\n"
+           "Advice: add UseDeclareFetch=1 and Fetch=5000 to the data source %1: psqlODBC then "
+           "reads the catalogue in blocks .*\\(README: Moving to a shared PostgreSQL server\\)\\n$"_qs
+               .arg(wholeResultDsn);
     QTest::newRow("no data source set")
         << sqlite << Setup::Catalogue << u"-"_qs << QString() << 1
         << u"^FAILED: no data source is set .*set-dsn NAME.*init-default"_qs;
