@@ -432,7 +432,6 @@ void run(const Target &t, const QString &settingsDir, int rounds)
     print(QStringLiteral("open_ratio_%1").arg(t.name), worstRatio, "x");
     print(QStringLiteral("text_bytes_per_row_%1").arg(t.name), textPerRow, "bytes");
     print(QStringLiteral("peak_rss_budget_per_row_%1").arg(t.name), 2 * textPerRow + 200, "bytes");
-
 }
 
 // Sorting at the largest size, every field descending; the program's sorts

@@ -150,6 +150,7 @@ void ResultSet::clearData()
     m_delivered.shrink_to_fit();
     m_bookmarkBase += m_store.size();
     m_store.reset({});
+    m_sortKeys.clear();
     m_keyColumns.clear();
     m_editValues.clear();
     m_assigned.clear();
@@ -532,7 +533,7 @@ void ResultSet::setLocalOrder(const QList<SortKey> &keys)
         ? m_rows[size_t(m_insertPosition)]
         : noRow;
     m_rows = m_delivered;
-    LocalOrder::sort(m_rows, m_store, sortKeys);
+    LocalOrder::sort(m_rows, m_store, sortKeys, m_sortKeys);
     m_order = keys;
 
     auto indexOf = [&](RowId row, int otherwise) {

@@ -170,6 +170,7 @@ void RowStore::FreeBlock::operator()(char *block) const
 
 void RowStore::reset(std::vector<CellKind> kinds)
 {
+    ++m_generation;
     m_kinds = std::move(kinds);
     m_typed.assign(m_kinds.size(), TypedColumn());
     for (size_t c = 0; c < m_kinds.size(); ++c)
@@ -223,6 +224,7 @@ char *RowStore::allocate(size_t size)
 template<typename Source>
 void RowStore::write(const Source &source, RowId id)
 {
+    ++m_generation;
     const int columns = columnCount();
     const bool appending = id == m_rows.size();
     size_t dataSize = 0;
@@ -292,6 +294,7 @@ void RowStore::replace(RowId id, const std::vector<DbValue> &values)
 
 void RowStore::remove(RowId id)
 {
+    ++m_generation;
     m_rows[id] = nullptr;
 }
 

@@ -56,6 +56,9 @@ public:
     bool contains(RowId id) const { return id < m_rows.size() && m_rows[id]; }
     // Rows appended since the last reset, removed ones too: the next id.
     RowId size() const { return RowId(m_rows.size()); }
+    // Changes with every reset, append, replace and remove: what is derived
+    // from the rows (a sort's keys) holds while it stays the same.
+    quint64 generation() const { return m_generation; }
 
     Cell cell(RowId id, int column) const
     {
@@ -118,4 +121,5 @@ private:
     char *m_free = nullptr;
     size_t m_freeSize = 0;
     size_t m_nextBlockSize = 0;
+    quint64 m_generation = 0;
 };

@@ -302,9 +302,11 @@ void TestDataLogic::localOrder()
     std::vector<RowStore::RowId> delivered;
     for (const DbValue &v : values)
         delivered.push_back(store.append({ v }));
+    // The second direction sorts by the keys the first one kept.
+    LocalOrder::KeyCache cache;
     for (const bool descending : { false, true }) {
         std::vector<RowStore::RowId> rows = delivered;
-        LocalOrder::sort(rows, store, { { 0, FieldType(type), descending } });
+        LocalOrder::sort(rows, store, { { 0, FieldType(type), descending } }, cache);
         QList<int> order;
         for (const RowStore::RowId row : rows)
             order << int(row);
