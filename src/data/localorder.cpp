@@ -341,6 +341,8 @@ private:
     void numbers(bool integral)
     {
         // Whole numbers compare exactly; a column with any other value goes by doubles.
+        if (integral && narrowIntegers())
+            return;
         if (integral) {
             bool exact = true;
             wide([&](const RowStore::Cell &c) {
@@ -357,6 +359,26 @@ private:
         wide([](const RowStore::Cell &c) {
             return doubleOrder(c.typed ? double(RowStore::integerOf(c.bytes)) : numberOf(c.bytes));
         });
+    }
+
+    // Integers of 32 bits, the common case, fold at once; false for any other value.
+    bool narrowIntegers()
+    {
+        constexpr qint64 low = std::numeric_limits<qint32>::min();
+        constexpr qint64 high = qint64(std::numeric_limits<qint32>::max()) - ValueClass;
+        m_keys.folded.resize(m_size);
+        for (RowStore::RowId i = 0; i < m_size; ++i) {
+            const RowStore::Cell c = cellAt(i);
+            qint64 v = 0;
+            if (c.null)
+                m_keys.folded[i] = NullClass;
+            else if ((c.typed ? (v = RowStore::integerOf(c.bytes), true) : plainInteger(c.bytes, v))
+                && v >= low && v <= high)
+                m_keys.folded[i] = quint32(v - low) + ValueClass;
+            else
+                return false;
+        }
+        return true;
     }
 
     void texts()

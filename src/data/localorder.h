@@ -37,12 +37,12 @@ struct ColumnKeys
 };
 
 // The keys of the columns sorted by, kept for the next sort until the store
-// changes: a repeated sort only orders them.
+// changes: a repeated sort only orders them. Keys made anew reuse the memory
+// of the stale ones.
 class KeyCache
 {
 public:
     const ColumnKeys &keysOf(const RowStore &store, int column, FieldType type);
-    void clear() { m_columns.clear(); }
 
 private:
     std::vector<ColumnKeys> m_columns;

@@ -150,7 +150,6 @@ void ResultSet::clearData()
     m_delivered.shrink_to_fit();
     m_bookmarkBase += m_store.size();
     m_store.reset({});
-    m_sortKeys.clear();
     m_keyColumns.clear();
     m_editValues.clear();
     m_assigned.clear();
