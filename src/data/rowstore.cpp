@@ -337,20 +337,6 @@ void RowStore::prefetch(RowId id, int column) const
         __builtin_prefetch(textCell(m_rows[id], column).bytes.data());
 }
 
-qint64 RowStore::integerOf(QByteArrayView bytes)
-{
-    quint64 value = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        value |= quint64(quint8(bytes[i])) << (8 * i);
-    return qint64(value);
-}
-
-CellDate RowStore::dateOf(QByteArrayView bytes)
-{
-    const quint16 year = quint16(quint8(bytes[0]) | (quint8(bytes[1]) << 8));
-    return { qint16(year), quint8(bytes[2]), quint8(bytes[3]) };
-}
-
 QByteArray RowStore::text(RowId id, int column) const
 {
     const Cell c = cell(id, column);

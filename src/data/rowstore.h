@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QtEndian>
 #include <memory>
 #include <vector>
 
@@ -84,8 +85,15 @@ public:
     DbValue value(RowId id, int column) const;
     std::vector<DbValue> values(RowId id) const;
 
-    static qint64 integerOf(QByteArrayView bytes);
-    static CellDate dateOf(QByteArrayView bytes);
+    // Inline: a sort reads one per row.
+    static qint64 integerOf(QByteArrayView bytes)
+    {
+        return qFromLittleEndian<qint64>(bytes.data());
+    }
+    static CellDate dateOf(QByteArrayView bytes)
+    {
+        return { qFromLittleEndian<qint16>(bytes.data()), quint8(bytes[2]), quint8(bytes[3]) };
+    }
     static bool booleanOf(QByteArrayView bytes) { return !bytes.isEmpty() && bytes.front() != 0; }
 
 private:
