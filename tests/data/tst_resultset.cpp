@@ -696,18 +696,25 @@ void TestResultSet::withoutUpdateTableNothingIsWritten()
     QCOMPARE(c.column("SELECT COUNT(*) FROM law_regulations"), QStringList { "5" });
 }
 
+namespace {
+
+QList<int> idsInOrder(const ResultSet &query)
+{
+    QList<int> ids;
+    for (int p = 0; p < query.recordCount(); ++p)
+        ids << query.fieldByName("Id")->asInteger(p);
+    return ids;
+}
+
+} // namespace
+
 void TestResultSet::localOrder()
 {
     QFETCH_GLOBAL(QString, backend);
     Catalogue c(backend);
     c.query->open();
     c.query->setRecNo(2);
-    auto ids = [&] {
-        QList<int> list;
-        for (int p = 0; p < c.query->recordCount(); ++p)
-            list << c.query->fieldByName("Id")->asInteger(p);
-        return list;
-    };
+    auto ids = [&] { return idsInOrder(*c.query); };
     c.query->setSort(QStringLiteral("[Id] DESC"));
     QCOMPARE(ids(), (QList<int> { 5, 4, 3, 2, 1 }));
     QCOMPARE(c.query->fieldByName("Id")->asInteger(), 2); // stays on its entry
@@ -742,12 +749,7 @@ void TestResultSet::localOrderFollowsChanges()
     QFETCH_GLOBAL(QString, backend);
     Catalogue c(backend);
     c.query->open();
-    auto ids = [&] {
-        QList<int> list;
-        for (int p = 0; p < c.query->recordCount(); ++p)
-            list << c.query->fieldByName("Id")->asInteger(p);
-        return list;
-    };
+    auto ids = [&] { return idsInOrder(*c.query); };
     c.query->setSort(QStringLiteral("[Date_publish]"));
     QCOMPARE(ids(), (QList<int> { 3, 2, 4, 5, 1 }));
     c.query->setSort(QStringLiteral("[type1]"));
