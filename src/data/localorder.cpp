@@ -257,9 +257,10 @@ private:
             const RowStore::RowId ahead = RowStore::RowId(id + cellPrefetchDistance);
             if (ahead < m_size && m_store.contains(ahead))
                 m_store.prefetch(ahead, m_column);
-            if (!m_store.contains(id))
-                return RowStore::Cell();
         }
+        // A removed row has no text, also in a typed column.
+        if (!m_store.contains(id))
+            return RowStore::Cell();
         return m_store.cell(id, m_column);
     }
 
