@@ -19,8 +19,9 @@
 // are generated once into bench-data/ beside this program and kept for later runs; the PostgreSQL
 // ones stay in the test database while it lives.
 //
-// bench_open [--rounds N] [--step-api 0|1] [--targets NAME,...] [--openings-only]
-// (--openings-only: the fresh processes' openings and memory, no floors or sorts)
+// bench_open [--rounds N] [--step-api 0|1] [--targets NAME,...] [--openings-only | --sorts-only]
+// (--openings-only: the fresh processes' openings and memory, no floors or sorts;
+// --sorts-only: the sorts and their floors only)
 
 #include "bench_catalogue.h"
 #include "blockfloor.h"
@@ -363,8 +364,7 @@ double countingSortFloor(const std::vector<FloorKey> &keys, std::vector<quint32>
     return seconds(timer);
 }
 
-void run(const Target &t, const QString &settingsDir, int rounds,
-    std::map<QString, std::map<QString, double>> &sortRatios)
+void run(const Target &t, const QString &settingsDir, int rounds)
 {
     SqlSession bare;
     bare.connect(t.dsn, t.user, t.password);
@@ -447,38 +447,64 @@ void run(const Target &t, const QString &settingsDir, int rounds,
     print(QStringLiteral("open_ratio_%1").arg(t.name), worstRatio, "x");
     print(QStringLiteral("text_bytes_per_row_%1").arg(t.name), textPerRow, "bytes");
     print(QStringLiteral("peak_rss_budget_per_row_%1").arg(t.name), 2 * textPerRow + 200, "bytes");
+}
 
-    // Sorting at the largest size, every field descending; the program's
-    // sorts and the floors' take turns.
+// Sorting at the largest size, every field descending; the program's sorts
+// and the floors' take turns. Each round reopens the result set and sorts by
+// every field once (the first sort after an opening, which makes the field's
+// keys), then again after the floors (a repeated sort).
+void runSorts(const Target &t, const QString &settingsDir,
+    std::map<QString, std::map<QString, double>> &sortRatios)
+{
+    Session session(t, settingsDir);
+    const std::unique_ptr<ResultSet> largestQuery = session.query(largest);
+    ResultSet &query = *largestQuery;
     constexpr int sortRepetitions = 7;
-    ResultSet &query = *queries[largest];
     query.open();
+    std::map<QString, std::vector<FloorKey>> keys;
+    std::map<QString, bool> counted;
+    std::map<QString, Samples> first, sort, stable, counting;
     for (const char *name : sortFields) {
         const QString field = QLatin1String(name);
+        keys[field] = floorKeys(query, *query.fieldByName(field));
+        counted[field] = countable(keys[field]);
+    }
+    std::vector<quint32> order;
+    auto timedSort = [&](const QString &field) {
         query.setSort(QString());
-        const std::vector<FloorKey> keys = floorKeys(query, *query.fieldByName(field));
-        const bool counted = countable(keys);
-        Samples sort, stable, counting;
-        std::vector<quint32> order;
-        for (int i = 0; i < sortRepetitions; ++i) {
-            stable.add(stableSortFloor(keys) * 1000);
-            if (counted)
-                counting.add(countingSortFloor(keys, order) * 1000);
-            query.setSort(QString());
-            QElapsedTimer timer;
-            timer.start();
-            query.setSort(QStringLiteral("[%1] DESC").arg(field));
-            sort.add(seconds(timer) * 1000);
+        QElapsedTimer timer;
+        timer.start();
+        query.setSort(QStringLiteral("[%1] DESC").arg(field));
+        return seconds(timer) * 1000;
+    };
+    for (int i = 0; i < sortRepetitions; ++i) {
+        query.close();
+        query.open();
+        for (const char *name : sortFields)
+            first[QLatin1String(name)].add(timedSort(QLatin1String(name)));
+        for (const char *name : sortFields) {
+            const QString field = QLatin1String(name);
+            stable[field].add(stableSortFloor(keys[field]) * 1000);
+            if (counted[field])
+                counting[field].add(countingSortFloor(keys[field], order) * 1000);
+            sort[field].add(timedSort(field));
         }
-        const double floor
-            = counted ? std::min(stable.median(), counting.median()) : stable.median();
+    }
+    for (const char *name : sortFields) {
+        const QString field = QLatin1String(name);
+        const double floor = counted[field]
+            ? std::min(stable[field].median(), counting[field].median())
+            : stable[field].median();
         const QString suffix = QStringLiteral("%1_1m_%2").arg(field, t.name);
-        printSamples(QStringLiteral("sort_") + suffix, sort, "ms");
-        printSamples(QStringLiteral("sort_floor_stable_") + suffix, stable, "ms");
-        if (counted)
-            printSamples(QStringLiteral("sort_floor_counting_") + suffix, counting, "ms");
+        printSamples(QStringLiteral("sort_first_") + suffix, first[field], "ms");
+        printSamples(QStringLiteral("sort_") + suffix, sort[field], "ms");
+        printSamples(QStringLiteral("sort_floor_stable_") + suffix, stable[field], "ms");
+        if (counted[field])
+            printSamples(QStringLiteral("sort_floor_counting_") + suffix, counting[field], "ms");
         print(QStringLiteral("sort_floor_") + suffix, floor, "ms");
-        const double toFloor = sort.median() / floor;
+        print(QStringLiteral("sort_first_ratio_to_floor_%1_%2").arg(field, t.name),
+            first[field].median() / floor, "x");
+        const double toFloor = sort[field].median() / floor;
         print(QStringLiteral("sort_ratio_to_floor_%1_%2").arg(field, t.name), toFloor, "x");
         sortRatios[QStringLiteral("sort_ratio_to_floor_") + field][t.name] = toFloor;
     }
@@ -519,6 +545,7 @@ int main(int argc, char **argv)
     QString peakTarget;
     QStringList only;
     bool openingsOnly = false;
+    bool sortsOnly = false;
     int peakRows = 0;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--rounds" && i + 1 < args.size())
@@ -529,6 +556,8 @@ int main(int argc, char **argv)
             only = args[++i].split(u',');
         else if (args[i] == u"--openings-only")
             openingsOnly = true;
+        else if (args[i] == u"--sorts-only")
+            sortsOnly = true;
         else if (args[i] == u"--peak" && i + 2 < args.size()) {
             peakTarget = args[++i];
             peakRows = args[++i].toInt();
@@ -585,11 +614,17 @@ int main(int argc, char **argv)
             for (const int rows : sizes)
                 ensureCatalogue(c, t, rows);
         }
-        runChildren(targets, rounds);
+        if (!sortsOnly)
+            runChildren(targets, rounds);
         std::map<QString, std::map<QString, double>> sortRatios;
-        for (const Target &t : targets)
-            if (!t.variant && !openingsOnly)
-                run(t, settingsDir, rounds, sortRatios);
+        for (const Target &t : targets) {
+            if (t.variant)
+                continue;
+            if (!sortsOnly)
+                run(t, settingsDir, rounds);
+            if (!openingsOnly)
+                runSorts(t, settingsDir, sortRatios);
+        }
         // Without a driver's name: the worse of the drivers.
         for (const auto &[name, byTarget] : sortRatios) {
             double worst = 0;

@@ -23,13 +23,6 @@ namespace {
 // unsigned form of 64 bits.
 enum Class : quint8 { NullClass = 0, BelowClass = 1, ValueClass = 2 };
 
-struct Keys
-{
-    std::vector<quint32> folded;
-    std::vector<quint8> classes;
-    std::vector<quint64> values;
-};
-
 // Most values have no blanks around them: only those are trimmed.
 QByteArrayView trimmed(QByteArrayView raw)
 {
@@ -198,15 +191,19 @@ constexpr size_t cellPrefetchDistance = 16;
 class KeyMaker
 {
 public:
-    KeyMaker(const std::vector<RowStore::RowId> &rows, const RowStore &store, int column)
-        : m_rows(rows)
-        , m_store(store)
+    KeyMaker(const RowStore &store, int column, ColumnKeys &keys)
+        : m_store(store)
         , m_column(column)
         , m_textColumn(store.kind(column) == CellKind::Text)
+        , m_size(store.size())
+        , m_keys(keys)
     {
+        m_keys.classes.clear();
+        m_keys.values.clear();
     }
 
-    Keys make(FieldType type)
+    // The keys of every row id; a removed row's count as NULL.
+    void make(FieldType type)
     {
         switch (kindOf(type)) {
         case Kind::Boolean:
@@ -244,26 +241,80 @@ public:
             texts();
             break;
         }
-        return std::move(m_keys);
+        if (m_keys.classes.empty())
+            fromLowest();
+        else
+            foldWide();
     }
 
 private:
-    RowStore::Cell cellAt(size_t i) const
+    RowStore::Cell cellAt(RowStore::RowId id) const
     {
         // A typed column's values lie in one array: nothing to fetch ahead.
-        if (m_textColumn && i + prefetchDistance < m_rows.size())
-            m_store.prefetch(m_rows[i + prefetchDistance]);
-        if (m_textColumn && i + cellPrefetchDistance < m_rows.size())
-            m_store.prefetch(m_rows[i + cellPrefetchDistance], m_column);
-        return m_store.cell(m_rows[i], m_column);
+        if (m_textColumn) {
+            if (id + prefetchDistance < m_size)
+                m_store.prefetch(RowStore::RowId(id + prefetchDistance));
+            const RowStore::RowId ahead = RowStore::RowId(id + cellPrefetchDistance);
+            if (ahead < m_size && m_store.contains(ahead))
+                m_store.prefetch(ahead, m_column);
+        }
+        // A removed row has no text, also in a typed column.
+        if (!m_store.contains(id))
+            return RowStore::Cell();
+        return m_store.cell(id, m_column);
+    }
+
+    // Values from the lowest one present at ValueClass up: the range a counting sort needs.
+    void fromLowest()
+    {
+        quint32 low = std::numeric_limits<quint32>::max(), high = ValueClass;
+        for (const quint32 k : m_keys.folded)
+            if (k >= ValueClass) {
+                low = std::min(low, k);
+                high = std::max(high, k);
+            }
+        if (low > high)
+            low = high;
+        const quint32 shift = low - ValueClass;
+        if (shift > 0)
+            for (quint32 &k : m_keys.folded)
+                if (k >= ValueClass)
+                    k -= shift;
+        m_keys.top = high - shift;
+    }
+
+    // Wide keys fold when their values span less than 32 bits.
+    void foldWide()
+    {
+        const size_t n = m_keys.classes.size();
+        quint64 low = std::numeric_limits<quint64>::max(), high = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (m_keys.classes[i] == ValueClass) {
+                low = std::min(low, m_keys.values[i]);
+                high = std::max(high, m_keys.values[i]);
+            }
+        if (low > high)
+            low = high = 0;
+        if (high - low >= quint64(std::numeric_limits<quint32>::max()) - ValueClass) {
+            m_keys.folded.clear();
+            return;
+        }
+        m_keys.folded.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            m_keys.folded[i] = m_keys.classes[i] == ValueClass
+                ? quint32(m_keys.values[i] - low) + ValueClass
+                : m_keys.classes[i];
+        m_keys.top = quint32(high - low) + ValueClass;
+        m_keys.classes.clear();
+        m_keys.values.clear();
     }
 
     // valueOf gives a value's order, or nothing for what sorts before every value.
     template<typename F>
     void folded(F &&valueOf)
     {
-        m_keys.folded.resize(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_keys.folded.resize(m_size);
+        for (RowStore::RowId i = 0; i < m_size; ++i) {
             const RowStore::Cell c = cellAt(i);
             if (c.null) {
                 m_keys.folded[i] = NullClass;
@@ -277,9 +328,9 @@ private:
     template<typename F>
     void wide(F &&valueOf)
     {
-        m_keys.classes.assign(m_rows.size(), ValueClass);
-        m_keys.values.assign(m_rows.size(), 0);
-        for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_keys.classes.assign(m_size, ValueClass);
+        m_keys.values.assign(m_size, 0);
+        for (RowStore::RowId i = 0; i < m_size; ++i) {
             const RowStore::Cell c = cellAt(i);
             if (c.null)
                 m_keys.classes[i] = NullClass;
@@ -291,6 +342,8 @@ private:
     void numbers(bool integral)
     {
         // Whole numbers compare exactly; a column with any other value goes by doubles.
+        if (integral && narrowIntegers())
+            return;
         if (integral) {
             bool exact = true;
             wide([&](const RowStore::Cell &c) {
@@ -309,18 +362,37 @@ private:
         });
     }
 
+    // Integers of 32 bits, the common case, fold at once; false for any other value.
+    bool narrowIntegers()
+    {
+        constexpr qint64 low = std::numeric_limits<qint32>::min();
+        constexpr qint64 high = qint64(std::numeric_limits<qint32>::max()) - ValueClass;
+        m_keys.folded.resize(m_size);
+        for (RowStore::RowId i = 0; i < m_size; ++i) {
+            const RowStore::Cell c = cellAt(i);
+            qint64 v = 0;
+            if (c.null)
+                m_keys.folded[i] = NullClass;
+            else if ((c.typed ? (v = RowStore::integerOf(c.bytes), true) : plainInteger(c.bytes, v))
+                && v >= low && v <= high)
+                m_keys.folded[i] = quint32(v - low) + ValueClass;
+            else
+                return false;
+        }
+        return true;
+    }
+
     void texts()
     {
         // Few distinct texts in most columns: each is collated once.
+        // Each row's distinct text first, then its rank in place.
+        constexpr quint32 null = std::numeric_limits<quint32>::max();
         DistinctTexts ids;
-        std::vector<quint32> idOf(m_rows.size(), 0);
-        std::vector<bool> null(m_rows.size(), false);
-        for (size_t i = 0; i < m_rows.size(); ++i) {
+        std::vector<quint32> &idOf = m_keys.folded;
+        idOf.resize(m_size);
+        for (RowStore::RowId i = 0; i < m_size; ++i) {
             const RowStore::Cell c = cellAt(i);
-            if (c.null)
-                null[i] = true;
-            else
-                idOf[i] = ids.idOf(c.bytes);
+            idOf[i] = c.null ? null : ids.idOf(c.bytes);
         }
         const std::vector<QByteArrayView> &distinct = ids.texts();
 
@@ -342,51 +414,40 @@ private:
                 ++r;
             rank[byOrder[i]] = r;
         }
-        m_keys.folded.resize(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            m_keys.folded[i] = null[i] ? quint32(NullClass) : ValueClass + rank[idOf[i]];
+        for (quint32 &k : idOf)
+            k = k == null ? quint32(NullClass) : ValueClass + rank[k];
     }
 
-    const std::vector<RowStore::RowId> &m_rows;
     const RowStore &m_store;
     int m_column;
     bool m_textColumn;
-    Keys m_keys;
+    RowStore::RowId m_size;
+    ColumnKeys &m_keys;
 };
 
-// A stable sort of rows by folded keys: counted when their range is small,
-// else sorted as single integers of key and position.
-void sortByFolded(
-    std::vector<RowStore::RowId> &rows, const std::vector<quint32> &keys, bool descending)
+// A stable sort of rows by their folded keys: counted when their range is
+// small, else sorted as single integers of key and position.
+void sortByFolded(std::vector<RowStore::RowId> &rows, const ColumnKeys &keys, bool descending)
 {
     const size_t n = rows.size();
-    quint32 low = std::numeric_limits<quint32>::max(), high = ValueClass;
-    for (const quint32 k : keys)
-        if (k >= ValueClass) {
-            low = std::min(low, k);
-            high = std::max(high, k);
-        }
-    if (low > high)
-        low = high;
-    // The rank of each key: NULLs and what comes below every value at the low end.
-    const quint32 top = high - low + ValueClass;
-    auto ordinal = [&](quint32 k) {
-        const quint32 o = k >= ValueClass ? k - low + ValueClass : k;
+    const quint32 top = keys.top;
+    auto ordinal = [&](RowStore::RowId row) {
+        const quint32 o = keys.folded[row];
         return descending ? top - o : o;
     };
     std::vector<RowStore::RowId> sorted(n);
     if (quint64(top) <= std::max<quint64>(2 * n, 65536)) {
         std::vector<quint32> start(size_t(top) + 2, 0);
-        for (const quint32 k : keys)
-            ++start[ordinal(k) + 1];
+        for (const RowStore::RowId row : rows)
+            ++start[ordinal(row) + 1];
         for (size_t k = 1; k < start.size(); ++k)
             start[k] += start[k - 1];
-        for (size_t i = 0; i < n; ++i)
-            sorted[start[ordinal(keys[i])]++] = rows[i];
+        for (const RowStore::RowId row : rows)
+            sorted[start[ordinal(row)]++] = row;
     } else {
         std::vector<quint64> packed(n);
         for (size_t i = 0; i < n; ++i)
-            packed[i] = (quint64(ordinal(keys[i])) << 32) | i;
+            packed[i] = (quint64(ordinal(rows[i])) << 32) | i;
         std::sort(packed.begin(), packed.end());
         for (size_t i = 0; i < n; ++i)
             sorted[i] = rows[size_t(packed[i] & 0xffffffffu)];
@@ -394,36 +455,21 @@ void sortByFolded(
     rows = std::move(sorted);
 }
 
-// Wide keys fold when their values span less than 32 bits; otherwise they
-// are compared as they are, the position breaking ties.
-void sortByWide(std::vector<RowStore::RowId> &rows, const Keys &keys, bool descending)
+// Wide keys as they are, the position breaking ties.
+void sortByWide(std::vector<RowStore::RowId> &rows, const ColumnKeys &keys, bool descending)
 {
     const size_t n = rows.size();
-    quint64 low = std::numeric_limits<quint64>::max(), high = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (keys.classes[i] == ValueClass) {
-            low = std::min(low, keys.values[i]);
-            high = std::max(high, keys.values[i]);
-        }
-    if (low > high)
-        low = high = 0;
-    if (high - low < quint64(std::numeric_limits<quint32>::max()) - ValueClass) {
-        std::vector<quint32> folded(n);
-        for (size_t i = 0; i < n; ++i)
-            folded[i] = keys.classes[i] == ValueClass ? quint32(keys.values[i] - low) + ValueClass
-                                                      : keys.classes[i];
-        sortByFolded(rows, folded, descending);
-        return;
-    }
     std::vector<quint32> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = quint32(i);
     std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        if (keys.classes[a] != keys.classes[b])
-            return descending ? keys.classes[a] > keys.classes[b]
-                              : keys.classes[a] < keys.classes[b];
-        if (keys.values[a] != keys.values[b])
-            return descending ? keys.values[a] > keys.values[b] : keys.values[a] < keys.values[b];
+        const RowStore::RowId ra = rows[a], rb = rows[b];
+        if (keys.classes[ra] != keys.classes[rb])
+            return descending ? keys.classes[ra] > keys.classes[rb]
+                              : keys.classes[ra] < keys.classes[rb];
+        if (keys.values[ra] != keys.values[rb])
+            return descending ? keys.values[ra] > keys.values[rb]
+                              : keys.values[ra] < keys.values[rb];
         return a < b;
     });
     std::vector<RowStore::RowId> sorted(n);
@@ -434,16 +480,37 @@ void sortByWide(std::vector<RowStore::RowId> &rows, const Keys &keys, bool desce
 
 } // namespace
 
-void sort(std::vector<RowStore::RowId> &rows, const RowStore &store, const std::vector<Key> &keys)
+const ColumnKeys &KeyCache::keysOf(const RowStore &store, int column, FieldType type)
+{
+    if (m_columns.size() < size_t(store.columnCount()))
+        m_columns.resize(size_t(store.columnCount()));
+    ColumnKeys &keys = m_columns[size_t(column)];
+    if (keys.generation != store.generation() || keys.type != type
+        || (keys.folded.empty() && keys.classes.empty())) {
+        KeyMaker(store, column, keys).make(type);
+        keys.generation = store.generation();
+        keys.type = type;
+    }
+    return keys;
+}
+
+void sort(std::vector<RowStore::RowId> &rows, const RowStore &store, const std::vector<Key> &keys,
+    KeyCache &cache)
 {
     // The last key first: each stable pass keeps the order of the keys after it.
     for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-        const Keys values = KeyMaker(rows, store, k->column).make(k->type);
+        const ColumnKeys &values = cache.keysOf(store, k->column, k->type);
         if (values.classes.empty())
-            sortByFolded(rows, values.folded, k->descending);
+            sortByFolded(rows, values, k->descending);
         else
             sortByWide(rows, values, k->descending);
     }
+}
+
+void sort(std::vector<RowStore::RowId> &rows, const RowStore &store, const std::vector<Key> &keys)
+{
+    KeyCache cache;
+    sort(rows, store, keys, cache);
 }
 
 bool storedDateKey(QByteArrayView raw, CellDate &date)

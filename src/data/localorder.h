@@ -22,7 +22,36 @@ struct Key
     bool descending;
 };
 
+// One column's keys by row id, as a sort makes them from the stored rows:
+// 0 for NULL, 1 for what sorts before every value, 2 and up to top for the
+// values in their order; values spanning 32 bits or more keep a class and a
+// 64-bit order each instead.
+struct ColumnKeys
+{
+    quint64 generation = 0; // the store's when made
+    FieldType type = FieldType::Unknown;
+    std::vector<quint32> folded;
+    quint32 top = 0;
+    std::vector<quint8> classes;
+    std::vector<quint64> values;
+};
+
+// The keys of the columns sorted by, kept for the next sort until the store
+// changes: a repeated sort only orders them. Keys made anew reuse the memory
+// of the stale ones.
+class KeyCache
+{
+public:
+    const ColumnKeys &keysOf(const RowStore &store, int column, FieldType type);
+
+private:
+    std::vector<ColumnKeys> m_columns;
+};
+
 // Re-orders rows, ids of store, by keys: the first key decides, ties go to the next.
+void sort(std::vector<RowStore::RowId> &rows, const RowStore &store, const std::vector<Key> &keys,
+    KeyCache &cache);
+// The same, keeping no keys.
 void sort(std::vector<RowStore::RowId> &rows, const RowStore &store, const std::vector<Key> &keys);
 
 // Parses "[title] DESC, [Id]" (brackets optional, ASC/DESC any case).

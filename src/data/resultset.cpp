@@ -532,7 +532,7 @@ void ResultSet::setLocalOrder(const QList<SortKey> &keys)
         ? m_rows[size_t(m_insertPosition)]
         : noRow;
     m_rows = m_delivered;
-    LocalOrder::sort(m_rows, m_store, sortKeys);
+    LocalOrder::sort(m_rows, m_store, sortKeys, m_sortKeys);
     m_order = keys;
 
     auto indexOf = [&](RowId row, int otherwise) {

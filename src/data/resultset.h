@@ -3,6 +3,7 @@
 #include "datanotifier.h"
 #include "dbvalue.h"
 #include "field.h"
+#include "localorder.h"
 #include "rowstore.h"
 
 #include <QList>
@@ -172,6 +173,7 @@ private:
     RowStore m_store;
     std::vector<RowId> m_delivered; // in the order the query delivered them
     std::vector<RowId> m_rows; // the current order
+    LocalOrder::KeyCache m_sortKeys; // the sorted columns' keys, kept until the rows change
     int m_current = -1; // index into m_rows
     bool m_bof = true;
     bool m_eof = true;

@@ -170,6 +170,7 @@ void RowStore::FreeBlock::operator()(char *block) const
 
 void RowStore::reset(std::vector<CellKind> kinds)
 {
+    ++m_generation;
     m_kinds = std::move(kinds);
     m_typed.assign(m_kinds.size(), TypedColumn());
     for (size_t c = 0; c < m_kinds.size(); ++c)
@@ -223,6 +224,7 @@ char *RowStore::allocate(size_t size)
 template<typename Source>
 void RowStore::write(const Source &source, RowId id)
 {
+    ++m_generation;
     const int columns = columnCount();
     const bool appending = id == m_rows.size();
     size_t dataSize = 0;
@@ -292,6 +294,7 @@ void RowStore::replace(RowId id, const std::vector<DbValue> &values)
 
 void RowStore::remove(RowId id)
 {
+    ++m_generation;
     m_rows[id] = nullptr;
 }
 
@@ -332,20 +335,6 @@ void RowStore::prefetch(RowId id, int column) const
         __builtin_prefetch(typed.values.data() + size_t(id) * size_t(typed.width));
     else
         __builtin_prefetch(textCell(m_rows[id], column).bytes.data());
-}
-
-qint64 RowStore::integerOf(QByteArrayView bytes)
-{
-    quint64 value = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        value |= quint64(quint8(bytes[i])) << (8 * i);
-    return qint64(value);
-}
-
-CellDate RowStore::dateOf(QByteArrayView bytes)
-{
-    const quint16 year = quint16(quint8(bytes[0]) | (quint8(bytes[1]) << 8));
-    return { qint16(year), quint8(bytes[2]), quint8(bytes[3]) };
 }
 
 QByteArray RowStore::text(RowId id, int column) const

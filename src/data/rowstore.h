@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QtEndian>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     bool contains(RowId id) const { return id < m_rows.size() && m_rows[id]; }
     // Rows appended since the last reset, removed ones too: the next id.
     RowId size() const { return RowId(m_rows.size()); }
+    // Changes with every reset, append, replace and remove: what is derived
+    // from the rows (a sort's keys) holds while it stays the same.
+    quint64 generation() const { return m_generation; }
 
     Cell cell(RowId id, int column) const
     {
@@ -81,8 +85,15 @@ public:
     DbValue value(RowId id, int column) const;
     std::vector<DbValue> values(RowId id) const;
 
-    static qint64 integerOf(QByteArrayView bytes);
-    static CellDate dateOf(QByteArrayView bytes);
+    // Inline: a sort reads one per row.
+    static qint64 integerOf(QByteArrayView bytes)
+    {
+        return qFromLittleEndian<qint64>(bytes.data());
+    }
+    static CellDate dateOf(QByteArrayView bytes)
+    {
+        return { qFromLittleEndian<qint16>(bytes.data()), quint8(bytes[2]), quint8(bytes[3]) };
+    }
     static bool booleanOf(QByteArrayView bytes) { return !bytes.isEmpty() && bytes.front() != 0; }
 
 private:
@@ -118,4 +129,5 @@ private:
     char *m_free = nullptr;
     size_t m_freeSize = 0;
     size_t m_nextBlockSize = 0;
+    quint64 m_generation = 0;
 };

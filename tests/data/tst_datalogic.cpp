@@ -48,6 +48,7 @@ private slots:
     void localOrder_data();
     void localOrder();
     void localOrderByTwoKeys();
+    void localOrderAfterRemovedRows();
     void fieldTypes_data();
     void fieldTypes();
     void joinDiagnostics_data();
@@ -302,9 +303,11 @@ void TestDataLogic::localOrder()
     std::vector<RowStore::RowId> delivered;
     for (const DbValue &v : values)
         delivered.push_back(store.append({ v }));
+    // The second direction sorts by the keys the first one kept.
+    LocalOrder::KeyCache cache;
     for (const bool descending : { false, true }) {
         std::vector<RowStore::RowId> rows = delivered;
-        LocalOrder::sort(rows, store, { { 0, FieldType(type), descending } });
+        LocalOrder::sort(rows, store, { { 0, FieldType(type), descending } }, cache);
         QList<int> order;
         for (const RowStore::RowId row : rows)
             order << int(row);
@@ -324,6 +327,22 @@ void TestDataLogic::localOrderByTwoKeys()
     LocalOrder::sort(
         order, store, { { 0, FieldType::String, false }, { 1, FieldType::Integer, true } });
     QCOMPARE(order, (std::vector<RowStore::RowId> { 3, 4, 1, 2, 0 }));
+}
+
+// Keys are made for every row id: a removed row, even one whose typed
+// column kept its value as text, is passed over.
+void TestDataLogic::localOrderAfterRemovedRows()
+{
+    RowStore store;
+    store.reset({ CellKind::Date });
+    std::vector<RowStore::RowId> rows;
+    for (const char *date : { "2024-03-05", "2024-3-5", "2020-01-01" })
+        rows.push_back(store.append(values({ date })));
+    store.remove(rows[1]);
+    rows.erase(rows.begin() + 1);
+    LocalOrder::KeyCache cache;
+    LocalOrder::sort(rows, store, { { 0, FieldType::Date, false } }, cache);
+    QCOMPARE(rows, (std::vector<RowStore::RowId> { 2, 0 }));
 }
 
 void TestDataLogic::fieldTypes_data()

@@ -39,6 +39,7 @@ private slots:
     void closeAndNewQueryDropPendingChange();
     void withoutUpdateTableNothingIsWritten();
     void localOrder();
+    void localOrderFollowsChanges();
     void bookmarksAndDisableControls();
     void recordUpdateAndAutoEdit();
     void eachOperationSaysWhatItChanged_data();
@@ -695,18 +696,25 @@ void TestResultSet::withoutUpdateTableNothingIsWritten()
     QCOMPARE(c.column("SELECT COUNT(*) FROM law_regulations"), QStringList { "5" });
 }
 
+namespace {
+
+QList<int> idsInOrder(const ResultSet &query)
+{
+    QList<int> ids;
+    for (int p = 0; p < query.recordCount(); ++p)
+        ids << query.fieldByName("Id")->asInteger(p);
+    return ids;
+}
+
+} // namespace
+
 void TestResultSet::localOrder()
 {
     QFETCH_GLOBAL(QString, backend);
     Catalogue c(backend);
     c.query->open();
     c.query->setRecNo(2);
-    auto ids = [&] {
-        QList<int> list;
-        for (int p = 0; p < c.query->recordCount(); ++p)
-            list << c.query->fieldByName("Id")->asInteger(p);
-        return list;
-    };
+    auto ids = [&] { return idsInOrder(*c.query); };
     c.query->setSort(QStringLiteral("[Id] DESC"));
     QCOMPARE(ids(), (QList<int> { 5, 4, 3, 2, 1 }));
     QCOMPARE(c.query->fieldByName("Id")->asInteger(), 2); // stays on its entry
@@ -733,6 +741,48 @@ void TestResultSet::localOrder()
     QCOMPARE(ids(), (QList<int> { 1, 2, 3, 4, 5 }));
     QCOMPARE(errorOf([&] { c.query->setSort("[nope]"); }),
         QStringLiteral("ADOQuery1: Field 'nope' not found"));
+}
+
+// A sort keeps its keys for the next one: every change of the rows must show in it.
+void TestResultSet::localOrderFollowsChanges()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Catalogue c(backend);
+    c.query->open();
+    auto ids = [&] { return idsInOrder(*c.query); };
+    c.query->setSort(QStringLiteral("[Date_publish]"));
+    QCOMPARE(ids(), (QList<int> { 3, 2, 4, 5, 1 }));
+    c.query->setSort(QStringLiteral("[type1]"));
+    QList<int> byType = ids();
+
+    // An edited row, by a date and by a text new to the column (Latin after Chinese).
+    c.query->first();
+    const int edited = c.query->fieldByName("Id")->asInteger();
+    c.query->edit();
+    c.query->fieldByName("type1")->setText(QStringLiteral("zzz"));
+    c.query->post();
+    c.query->setSort(QStringLiteral("[type1]"));
+    byType.removeOne(edited);
+    QCOMPARE(ids(), byType << edited);
+    c.query->setSort(QString());
+    c.query->first();
+    c.query->edit();
+    c.query->fieldByName("Date_publish")->setAsDate(QDate(1901, 1, 1));
+    c.query->post();
+    c.query->setSort(QStringLiteral("[Date_publish]"));
+    QCOMPARE(ids(), (QList<int> { 3, 1, 2, 4, 5 }));
+
+    // An inserted row, then a deleted one.
+    c.query->insert();
+    c.query->fieldByName("title")->setText(QStringLiteral("特种设备安全法"));
+    c.query->fieldByName("Date_publish")->setAsDate(QDate(2100, 1, 1));
+    c.query->post();
+    c.query->setSort(QStringLiteral("[Date_publish]"));
+    QCOMPARE(ids(), (QList<int> { 3, 1, 2, 4, 5, 6 }));
+    c.query->last();
+    c.query->deleteRecord();
+    c.query->setSort(QStringLiteral("[Date_publish] DESC"));
+    QCOMPARE(ids(), (QList<int> { 5, 4, 2, 1, 3 }));
 }
 
 void TestResultSet::bookmarksAndDisableControls()
