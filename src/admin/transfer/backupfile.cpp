@@ -1,6 +1,6 @@
 #include "backupfile.h"
 
-#include "cataloguecolumns.h"
+#include "data/catalogueschema.h"
 #include "data/dataerror.h"
 #include "valueblocks.h"
 
@@ -12,10 +12,10 @@ namespace {
 QByteArray insertStatement()
 {
     QByteArray marks;
-    for (size_t i = 0; i < CatalogueColumns::all.size(); ++i)
+    for (size_t i = 0; i < CatalogueSchema::all.size(); ++i)
         marks += i == 0 ? "?" : ", ?";
-    return "INSERT INTO law_regulations (" + CatalogueColumns::selectList().toLatin1()
-        + ") VALUES (" + marks + ")";
+    return "INSERT INTO law_regulations (" + CatalogueSchema::selectList().toLatin1() + ") VALUES ("
+        + marks + ")";
 }
 
 } // namespace

@@ -23,7 +23,7 @@ public:
     BackupFile(const BackupFile &) = delete;
     BackupFile &operator=(const BackupFile &) = delete;
 
-    // Adds the block's rows, whose columns are CatalogueColumns::all.
+    // Adds the block's rows, whose columns are CatalogueSchema::all.
     void write(const ValueBlock &block);
     // Ends the transaction and closes the file.
     void commit();

@@ -1,9 +1,9 @@
 #include "import.h"
 
 #include "adminerror.h"
-#include "cataloguecolumns.h"
 #include "cataloguetable.h"
 #include "console.h"
+#include "data/catalogueschema.h"
 #include "data/dataerror.h"
 #include "data/transaction.h"
 #include "restore.h"
@@ -40,7 +40,7 @@ ColumnMap mapColumns(
         const QString name = header.cells[i].value_or(QString()).trimmed();
         if (name.isEmpty())
             throw AdminError(TransferMessages::unnamedColumn(number));
-        const CatalogueColumns::Column *titled = CatalogueColumns::byTitle(name);
+        const CatalogueSchema::Column *titled = CatalogueSchema::byTitle(name);
         const QString columnName = titled ? QLatin1String(titled->name) : name;
         size_t found = columns.size();
         for (size_t c = 0; c < columns.size(); ++c) {

@@ -1,9 +1,9 @@
 #include "restore.h"
 
 #include "adminerror.h"
-#include "cataloguecolumns.h"
 #include "cataloguetable.h"
 #include "console.h"
+#include "data/catalogueschema.h"
 #include "data/dataerror.h"
 #include "data/sqlsession.h"
 #include "data/transaction.h"
@@ -39,7 +39,7 @@ qint64 checkBackup(SqlSession &backup, const QString &path)
     try {
         SqlCursor columns(backup,
             QStringLiteral("SELECT %1 FROM law_regulations WHERE 0 = 1")
-                .arg(CatalogueColumns::selectList()));
+                .arg(CatalogueSchema::selectList()));
         return singleNumber(
             backup.handle(), QStringLiteral("SELECT COUNT(*) FROM law_regulations"));
     } catch (const DataError &error) {
@@ -86,7 +86,7 @@ void Restore::run(const QString &path, bool yes)
         const qint64 replaced = catalogue.count();
         catalogue.deleteAll();
         BulkInsert batch(catalogue.handle(), QStringLiteral("law_regulations"),
-            CatalogueTable::insertColumns(catalogue.describe(CatalogueColumns::selectList())));
+            CatalogueTable::insertColumns(catalogue.describe(CatalogueSchema::selectList())));
         {
             Progress progress(m_err, TransferMessages::restoring(), incoming);
             restored = copyCatalogueRows(

@@ -1,7 +1,7 @@
 #include "rowcopy.h"
 
-#include "cataloguecolumns.h"
 #include "console.h"
+#include "data/catalogueschema.h"
 #include "data/sqlsession.h"
 #include "valueblocks.h"
 
@@ -9,13 +9,13 @@ namespace {
 
 constexpr int pageRows = 10000;
 constexpr int blockRows = 1000;
-constexpr int columnCount = int(CatalogueColumns::all.size());
+constexpr int columnCount = int(CatalogueSchema::all.size());
 
 // Reads every row a page at a time by Id, and hands each block of rows to
 // take, which returns false to stop.
 void readBlocks(odbc::Connection &from, const BlockSink &take)
 {
-    const QString columns = CatalogueColumns::selectList();
+    const QString columns = CatalogueSchema::selectList();
     qint64 lastId = 0;
     bool first = true;
     ValueBlock block(columnCount);

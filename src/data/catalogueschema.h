@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <array>
 
-// The twelve columns of law_regulations that backups hold, with the grid's
-// titles that the program's exports write in their first row.
-namespace CatalogueColumns {
+// The twelve columns of law_regulations, in the grid's order, with the grid's
+// titles (which the exports write in their first row) and their embedded types.
+namespace CatalogueSchema {
 
 struct Column
 {
@@ -38,4 +38,4 @@ QString selectList();
 // The column whose grid title is title, or nullptr.
 const Column *byTitle(const QString &title);
 
-} // namespace CatalogueColumns
+} // namespace CatalogueSchema

@@ -1,6 +1,6 @@
-#include "cataloguecolumns.h"
+#include "catalogueschema.h"
 
-namespace CatalogueColumns {
+namespace CatalogueSchema {
 
 QString selectList()
 {
@@ -19,4 +19,4 @@ const Column *byTitle(const QString &title)
     return nullptr;
 }
 
-} // namespace CatalogueColumns
+} // namespace CatalogueSchema
