@@ -1,6 +1,7 @@
 #include "connectioncheck.h"
 
 #include "adminmessages.h"
+#include "data/catalogueschema.h"
 #include "data/connection.h"
 #include "data/dataerror.h"
 #include "data/field.h"
@@ -15,13 +16,6 @@
 namespace {
 
 const QString table = QStringLiteral("law_regulations");
-
-// The columns that the program's views bind to by name.
-const QStringList catalogueColumns { QStringLiteral("Id"), QStringLiteral("title"),
-    QStringLiteral("publish_No"), QStringLiteral("Date_publish"), QStringLiteral("Date_Valid"),
-    QStringLiteral("publisher"), QStringLiteral("Valid"), QStringLiteral("url"),
-    QStringLiteral("date_invalide"), QStringLiteral("type1"), QStringLiteral("type2"),
-    QStringLiteral("media") };
 
 const QString readingGroup = QStringLiteral("torvenna_readers");
 const QString writingGroup = QStringLiteral("torvenna_writers");
@@ -62,7 +56,9 @@ bool ConnectionCheck::run(QTextStream &out, QTextStream &err) const
             columns.setSql(QStringLiteral("select * from %1 where 1 = 0").arg(table));
             columns.open();
             QStringList missing;
-            for (const QString &name : catalogueColumns) {
+            // The program's views bind to them by name.
+            for (const CatalogueSchema::Column &column : CatalogueSchema::all) {
+                const QString name = QString::fromLatin1(column.name);
                 if (!columns.findField(name))
                     missing << name;
             }
